@@ -1,0 +1,39 @@
+// Text console over the 80x25 colour text screen: cursor, current attribute, window
+// right edge, and whole-screen copies. Positions are (column, row) from 1.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace pc {
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+void ClearScreen();        // every cell a blank in the current attribute; cursor to (1,1)
+void ClearToEndOfLine();   // from the cursor to the right edge, current attribute; cursor stays
+void GotoXY(int column, int row);  // a target outside the window is ignored
+int WhereX();
+int WhereY();
+
+// Characters 7, 8, 10 and 13 are controls (bell, back, down, return); every other byte shows
+// as its glyph, wrapping after the right edge and scrolling up from the last row.
+void WriteChar(uint8_t ch);
+void Write(std::string_view text);
+void WriteLine(std::string_view text = {});  // text, then CR LF
+
+uint8_t TextAttr();
+void SetTextAttr(uint8_t attr);
+void TextColor(uint8_t colour);      // foreground 0-15, plus 128 for blink
+void TextBackground(uint8_t colour); // background 0-7
+
+// The window's right edge: 80 normally; 81 lets one write land in the last column without
+// wrapping.
+void SetWindowRight(int column);
+int WindowRight();
+
+// Whole-screen copies in ScreenImage cell order (character, attribute), 4000 bytes.
+void CopyToScreen(const uint8_t* cells);
+void CopyFromScreen(uint8_t* cells);
+
+}  // namespace pc

@@ -1,0 +1,93 @@
+// DOS file services on the current directory, seen as DOS would see it: names in capitals in
+// 8.3 form, short aliases for names that do not fit, hidden meaning a leading dot.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// DOS error codes used as I/O results and run-time error numbers.
+namespace dos_error {
+constexpr int kNone = 0, kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4,
+              kAccessDenied = 5, kInvalidHandle = 6, kNoMoreFiles = 18, kDiskRead = 100,
+              kDiskWrite = 101, kFileNotOpen = 103, kNotOpenForInput = 104,
+              kNotOpenForOutput = 105;
+}
+
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolumeLabel = 0x08,
+                  kDirectory = 0x10, kArchive = 0x20, kAnyFile = 0x3F;
+}
+
+// Directory search. Normal files always match; hidden, system and directory entries only when
+// their bits are in the mask.
+struct SearchRec {
+    std::string name;  // DOS name, e.g. "ART.ANS"
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    struct State;
+    std::shared_ptr<State> state;
+};
+int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);  // 0 or 18
+int FindNext(SearchRec& rec);
+
+// A text file: lines end with CR LF; reading stops before CR and at Ctrl-Z.
+struct TextFile {
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    TextFile();
+    ~TextFile();
+    TextFile(TextFile&&) noexcept;
+    TextFile& operator=(TextFile&&) noexcept;
+};
+// The Try forms give the DOS error code; the others end the program with the run-time error
+// report on failure.
+int TryRewrite(TextFile& f, std::string_view name);
+int TryReset(TextFile& f, std::string_view name);
+void Rewrite(TextFile& f, std::string_view name);
+void Reset(TextFile& f, std::string_view name);
+void WriteText(TextFile& f, std::string_view text);
+void WriteLine(TextFile& f, std::string_view text = {});
+// Reads at most maxCount characters of the current line, stopping before CR or Ctrl-Z.
+std::string ReadPiece(TextFile& f, size_t maxCount = 255);
+// Skips the rest of the line: up to and including the next CR and a LF right after it.
+void SkipLine(TextFile& f);
+std::string ReadLine(TextFile& f);  // ReadPiece, then SkipLine
+bool Eof(TextFile& f);   // at the physical end or at a Ctrl-Z
+bool Eoln(TextFile& f);  // at CR, Ctrl-Z or the end
+int TryClose(TextFile& f);
+void Close(TextFile& f);
+
+// An untyped file of 1-byte records for block reads.
+struct BlockFile {
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    BlockFile();
+    ~BlockFile();
+    BlockFile(BlockFile&&) noexcept;
+    BlockFile& operator=(BlockFile&&) noexcept;
+};
+int TryReset(BlockFile& f, std::string_view name);
+// Reads up to count bytes; actual gets what was read. Gives the DOS error code.
+int TryBlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual);
+void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual);
+int TryClose(BlockFile& f);
+void Close(BlockFile& f);
+
+int TryErase(std::string_view name);
+void Erase(std::string_view name);
+
+struct Date {
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0, dayOfWeek = 0;
+};
+Date GetDate();
+
+// Runs a program of the current directory with one argument and waits for it; a name of the
+// current directory in the argument is handed over as the file's real name. Gives the DOS
+// error code of the start (2 when the program is missing or cannot run).
+int Exec(std::string_view program, std::string_view argument);
+
+}  // namespace pc

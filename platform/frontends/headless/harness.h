@@ -1,0 +1,31 @@
+// The headless front end: runs a program on the virtual clock, feeds it a keyboard script and
+// writes what it showed.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace pc::headless {
+
+struct HarnessOptions {
+    std::string directory;  // the program's current directory; empty keeps the current one
+    std::string script;
+    std::string textFile, attrFile, pngFile, logFile, wavFile;
+    bool hasVesa = true, hasAdlib = true, hasAudio = true;
+    int64_t limitMs = -1;
+    machine::MachineConfig base;  // everything else about the machine
+};
+
+struct ProgramEntry {
+    const char* name;
+    ProgramMain main;
+};
+
+// The whole pcrun command line; gives the exit status.
+int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs);
+
+// One headless run; gives the exit status (the program's code, or 124 when ended).
+int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& error);
+
+}  // namespace pc::headless

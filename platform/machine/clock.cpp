@@ -1,0 +1,156 @@
+// The machine's one clock. Virtual: every pause and cost moves a counter, ticks fire as it
+// passes them, so runs are fast and repeatable. Real: pauses sleep, ticks come from a thread.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/machine/machine.h"
+#include "platform/timer.h"
+
+namespace pc::machine {
+
+namespace {
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct TimerThread {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable stop;
+    bool stopping = false;
+};
+std::unique_ptr<TimerThread> timerThread;
+
+void RunTick(Machine& m) {
+    m.timer.inTick = true;
+    if (TickHandler handler = m.timer.vector.load()) handler();
+    m.timer.inTick = false;
+}
+
+}  // namespace
+
+int64_t NowNs(Machine& m) {
+    if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
+    return SteadyNs() - m.clock.realStartNs;
+}
+
+void RunDueTicks(Machine& m) {
+    if (m.clock.kind != ClockKind::Virtual) return;
+    if (m.timer.disableDepth != 0 || m.timer.inTick) return;
+    int64_t now = m.clock.virtualNs.load();
+    if (TickTimeNs(m.clock.nextTick) > now) return;
+    // The interrupt controller latches one request: ticks that came while interrupts were
+    // held off are lost but for one.
+    while (TickTimeNs(m.clock.nextTick + 1) <= now) ++m.clock.nextTick;
+    ++m.clock.nextTick;
+    RunTick(m);
+}
+
+void AdvanceNs(Machine& m, int64_t ns) {
+    FlushDacLog(m);
+    if (m.clock.kind == ClockKind::Virtual) {
+        int64_t target = m.clock.virtualNs.load() + std::max<int64_t>(ns, 0);
+        for (;;) {
+            int64_t now = m.clock.virtualNs.load();
+            int64_t next = target;
+            bool ticksAllowed = m.timer.disableDepth == 0 && !m.timer.inTick;
+            if (ticksAllowed) next = std::min(next, TickTimeNs(m.clock.nextTick));
+            int64_t wake = m.hooks.nextWakeNs ? m.hooks.nextWakeNs() : -1;
+            if (wake >= 0) next = std::min(next, std::max(wake, now));
+            m.clock.virtualNs.store(std::max(next, now));
+            RunDueTicks(m);
+            if (wake >= 0 && wake <= m.clock.virtualNs.load() && m.hooks.wake) m.hooks.wake();
+            CheckEnd(m);
+            if (m.clock.virtualNs.load() >= target) break;
+        }
+        return;
+    }
+    int64_t deadline = NowNs(m) + ns;
+    std::unique_lock<std::mutex> hold(m.waitLock);
+    while (!m.endRequested.load() || m.exiting) {
+        int64_t left = deadline - NowNs(m);
+        if (left <= 0) break;
+        m.waitWake.wait_for(hold, std::chrono::nanoseconds(left));
+    }
+    hold.unlock();
+    CheckEnd(m);
+}
+
+void StartTimerThread(Machine& m) {
+    if (m.clock.kind != ClockKind::Real || timerThread) return;
+    timerThread = std::make_unique<TimerThread>();
+    timerThread->thread = std::thread([&m] {
+        std::unique_lock<std::mutex> hold(timerThread->lock);
+        while (!timerThread->stopping) {
+            int64_t due = TickTimeNs(m.clock.nextTick);
+            int64_t left = due - NowNs(m);
+            if (left > 0) {
+                timerThread->stop.wait_for(hold, std::chrono::nanoseconds(left));
+                continue;
+            }
+            hold.unlock();
+            {
+                std::lock_guard<std::recursive_mutex> cpu(m.timer.interruptLock);
+                while (TickTimeNs(m.clock.nextTick + 1) <= NowNs(m)) ++m.clock.nextTick;
+                ++m.clock.nextTick;
+                RunTick(m);
+            }
+            hold.lock();
+        }
+    });
+}
+
+void StopTimerThread(Machine&) {
+    if (!timerThread) return;
+    {
+        std::lock_guard<std::mutex> hold(timerThread->lock);
+        timerThread->stopping = true;
+    }
+    timerThread->stop.notify_all();
+    timerThread->thread.join();
+    timerThread.reset();
+}
+
+}  // namespace pc::machine
+
+namespace pc {
+
+using namespace pc::machine;
+
+void Delay(uint32_t ms) {
+    Machine& m = TheMachine();
+    AdvanceNs(m, static_cast<int64_t>(ms) * 1'000'000);
+}
+
+uint64_t ElapsedMs() { return static_cast<uint64_t>(NowNs(TheMachine()) / 1'000'000); }
+
+TickHandler GetTickVector() { return TheMachine().timer.vector.load(); }
+
+void SetTickVector(TickHandler handler) {
+    Machine& m = TheMachine();
+    // Taking the interrupt lock means no tick is running on the old vector when this returns.
+    std::lock_guard<std::recursive_mutex> cpu(m.timer.interruptLock);
+    TickHandler old = m.timer.vector.exchange(handler);
+    if (old == handler) return;
+    Log(m, "timer", handler == m.timer.biosVector ? "removed" : "installed");
+}
+
+void DisableInterrupts() {
+    Machine& m = TheMachine();
+    m.timer.interruptLock.lock();
+    ++m.timer.disableDepth;
+}
+
+void EnableInterrupts() {
+    Machine& m = TheMachine();
+    if (m.timer.disableDepth == 0) return;
+    --m.timer.disableDepth;
+    m.timer.interruptLock.unlock();
+    RunDueTicks(m);
+}
+
+}  // namespace pc

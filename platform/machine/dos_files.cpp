@@ -1,0 +1,347 @@
+// DOS file services: directory search, text files, block reads, delete, the date and running
+// a program. Failures the program does not test itself end it with the run-time error report.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine/dos_names.h"
+#include "platform/machine/machine.h"
+#include "platform/program.h"
+
+extern char** environ;
+
+namespace pc {
+
+using namespace pc::machine;
+
+namespace {
+
+int ErrnoToDos(int e) {
+    switch (e) {
+        case ENOENT: return dos_error::kFileNotFound;
+        case ENOTDIR: return dos_error::kPathNotFound;
+        case EMFILE:
+        case ENFILE: return dos_error::kTooManyFiles;
+        default: return dos_error::kAccessDenied;
+    }
+}
+
+void LogFile(std::string_view what, std::string_view name, int error) {
+    std::string details = std::string(what) + " " + std::string(name);
+    if (error) details += " error " + std::to_string(error);
+    LogEvent("file", details);
+}
+
+// Opens an existing file of the current directory for reading, by its DOS name.
+int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
+    dosName = CanonicalDosName(name);
+    if (dosName.empty()) return dos_error::kPathNotFound;
+    auto entry = FindEntry(dosName);
+    if (!entry) return dos_error::kFileNotFound;
+    if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
+    fp = std::fopen(entry->hostName.c_str(), "rb");
+    if (!fp) return ErrnoToDos(errno);
+    return 0;
+}
+
+// The host name a created file gets: the existing file of that DOS name, or the name in
+// capitals.
+int HostNameForCreate(std::string_view name, std::string& host, std::string& dosName) {
+    dosName = CanonicalDosName(name);
+    if (dosName.empty()) return dos_error::kPathNotFound;
+    if (auto entry = FindEntry(dosName)) {
+        if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
+        host = entry->hostName;
+    } else {
+        host = dosName;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// --- directory search -------------------------------------------------------------------------
+
+struct SearchRec::State {
+    std::vector<DosEntry> entries;
+    size_t next = 0;
+    std::string pattern;
+    uint8_t mask = 0;
+};
+
+namespace {
+int NextMatch(SearchRec& rec) {
+    SearchRec::State& s = *rec.state;
+    constexpr uint8_t kSpecial = attr::kHidden | attr::kSystem | attr::kDirectory;
+    while (s.next < s.entries.size()) {
+        const DosEntry& e = s.entries[s.next++];
+        if ((e.attributes & kSpecial) & ~s.mask) continue;
+        if (!MatchesPattern(e.dosName, s.pattern)) continue;
+        rec.name = e.dosName;
+        rec.attributes = e.attributes;
+        rec.size = e.size;
+        return 0;
+    }
+    return dos_error::kNoMoreFiles;
+}
+}  // namespace
+
+int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
+    rec.state = std::make_shared<SearchRec::State>();
+    if (pattern.find_first_of("/\\:") != std::string_view::npos) return dos_error::kPathNotFound;
+    rec.state->pattern = std::string(pattern);
+    rec.state->mask = attrMask;
+    if (attrMask != attr::kVolumeLabel) rec.state->entries = ListDirectory();
+    return NextMatch(rec);
+}
+
+int FindNext(SearchRec& rec) {
+    if (!rec.state) return dos_error::kNoMoreFiles;
+    return NextMatch(rec);
+}
+
+// --- text files --------------------------------------------------------------------------------
+
+struct TextFile::Impl {
+    FILE* fp = nullptr;
+    bool writing = false;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
+    size_t pos = 0, len = 0;
+    bool atEnd = false;
+
+    // The next byte without taking it, or -1 at the physical end.
+    int Peek() {
+        if (pos < len) return buffer[pos];
+        if (atEnd || !fp) return -1;
+        len = std::fread(buffer.data(), 1, buffer.size(), fp);
+        pos = 0;
+        if (len == 0) {
+            if (std::ferror(fp)) RunError(dos_error::kDiskRead);
+            atEnd = true;
+            return -1;
+        }
+        return buffer[0];
+    }
+};
+
+TextFile::TextFile() : impl(std::make_unique<Impl>()) {}
+TextFile::~TextFile() {
+    if (impl && impl->fp) std::fclose(impl->fp);
+}
+TextFile::TextFile(TextFile&&) noexcept = default;
+TextFile& TextFile::operator=(TextFile&&) noexcept = default;
+
+int TryRewrite(TextFile& f, std::string_view name) {
+    if (f.impl->fp) TryClose(f);
+    std::string host, dosName;
+    int error = HostNameForCreate(name, host, dosName);
+    if (!error) {
+        f.impl->fp = std::fopen(host.c_str(), "wb");
+        if (!f.impl->fp) error = ErrnoToDos(errno);
+    }
+    f.impl->writing = true;
+    LogFile("create", dosName.empty() ? name : dosName, error);
+    return error;
+}
+
+int TryReset(TextFile& f, std::string_view name) {
+    if (f.impl->fp) TryClose(f);
+    *f.impl = TextFile::Impl{};
+    std::string dosName;
+    int error = OpenForReading(name, f.impl->fp, dosName);
+    LogFile("open", dosName.empty() ? name : dosName, error);
+    return error;
+}
+
+void Rewrite(TextFile& f, std::string_view name) {
+    if (int e = TryRewrite(f, name)) RunError(e);
+}
+
+void Reset(TextFile& f, std::string_view name) {
+    if (int e = TryReset(f, name)) RunError(e);
+}
+
+void WriteText(TextFile& f, std::string_view text) {
+    if (!f.impl->fp) RunError(dos_error::kFileNotOpen);
+    if (!f.impl->writing) RunError(dos_error::kNotOpenForOutput);
+    if (std::fwrite(text.data(), 1, text.size(), f.impl->fp) != text.size())
+        RunError(dos_error::kDiskWrite);
+}
+
+void WriteLine(TextFile& f, std::string_view text) {
+    WriteText(f, text);
+    WriteText(f, "\r\n");
+}
+
+namespace {
+TextFile::Impl& Input(TextFile& f) {
+    if (!f.impl->fp) RunError(dos_error::kFileNotOpen);
+    if (f.impl->writing) RunError(dos_error::kNotOpenForInput);
+    return *f.impl;
+}
+}  // namespace
+
+std::string ReadPiece(TextFile& f, size_t maxCount) {
+    TextFile::Impl& in = Input(f);
+    std::string piece;
+    while (piece.size() < maxCount) {
+        int c = in.Peek();
+        if (c < 0 || c == 13 || c == 26) break;
+        piece += static_cast<char>(c);
+        ++in.pos;
+    }
+    return piece;
+}
+
+void SkipLine(TextFile& f) {
+    TextFile::Impl& in = Input(f);
+    for (;;) {
+        int c = in.Peek();
+        if (c < 0 || c == 26) return;
+        ++in.pos;
+        if (c == 13) {
+            if (in.Peek() == 10) ++in.pos;
+            return;
+        }
+    }
+}
+
+std::string ReadLine(TextFile& f) {
+    std::string line = ReadPiece(f);
+    SkipLine(f);
+    return line;
+}
+
+bool Eof(TextFile& f) {
+    int c = Input(f).Peek();
+    return c < 0 || c == 26;
+}
+
+bool Eoln(TextFile& f) {
+    int c = Input(f).Peek();
+    return c < 0 || c == 13 || c == 26;
+}
+
+int TryClose(TextFile& f) {
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    bool failed = std::ferror(f.impl->fp) != 0;
+    if (std::fclose(f.impl->fp) != 0) failed = true;
+    f.impl->fp = nullptr;
+    if (failed) return f.impl->writing ? dos_error::kDiskWrite : dos_error::kDiskRead;
+    return 0;
+}
+
+void Close(TextFile& f) {
+    if (int e = TryClose(f)) RunError(e);
+}
+
+// --- block files ----------------------------------------------------------------------------------
+
+struct BlockFile::Impl {
+    FILE* fp = nullptr;
+};
+
+BlockFile::BlockFile() : impl(std::make_unique<Impl>()) {}
+BlockFile::~BlockFile() {
+    if (impl && impl->fp) std::fclose(impl->fp);
+}
+BlockFile::BlockFile(BlockFile&&) noexcept = default;
+BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
+
+int TryReset(BlockFile& f, std::string_view name) {
+    if (f.impl->fp) TryClose(f);
+    std::string dosName;
+    int error = OpenForReading(name, f.impl->fp, dosName);
+    LogFile("open", dosName.empty() ? name : dosName, error);
+    return error;
+}
+
+int TryBlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
+    actual = 0;
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    actual = std::fread(buffer, 1, count, f.impl->fp);
+    if (actual < count && std::ferror(f.impl->fp)) return dos_error::kDiskRead;
+    return 0;
+}
+
+void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
+    if (int e = TryBlockRead(f, buffer, count, actual)) RunError(e);
+}
+
+int TryClose(BlockFile& f) {
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    int result = std::fclose(f.impl->fp) == 0 ? 0 : dos_error::kDiskRead;
+    f.impl->fp = nullptr;
+    return result;
+}
+
+void Close(BlockFile& f) {
+    if (int e = TryClose(f)) RunError(e);
+}
+
+// --- delete, date, exec -------------------------------------------------------------------------
+
+int TryErase(std::string_view name) {
+    std::string dosName = CanonicalDosName(name);
+    int error = 0;
+    if (dosName.empty()) {
+        error = dos_error::kPathNotFound;
+    } else if (auto entry = FindEntry(dosName)) {
+        if (entry->attributes & (attr::kDirectory | attr::kReadOnly)) error = dos_error::kAccessDenied;
+        else if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
+    } else {
+        error = dos_error::kFileNotFound;
+    }
+    LogFile("delete", dosName.empty() ? name : dosName, error);
+    return error;
+}
+
+void Erase(std::string_view name) {
+    if (int e = TryErase(name)) RunError(e);
+}
+
+Date GetDate() {
+    Machine& m = TheMachine();
+    if (m.config.fixedDate.year) return m.config.fixedDate;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Date d;
+    d.year = static_cast<uint16_t>(local.tm_year + 1900);
+    d.month = static_cast<uint8_t>(local.tm_mon + 1);
+    d.day = static_cast<uint8_t>(local.tm_mday);
+    d.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    return d;
+}
+
+int Exec(std::string_view program, std::string_view argument) {
+    Machine& m = TheMachine();
+    std::string dosName = CanonicalDosName(program);
+    LogEvent("exec", dosName + " " + std::string(argument));
+    auto entry = dosName.empty() ? std::nullopt : FindEntry(dosName);
+    if (!entry || (entry->attributes & attr::kDirectory)) return dos_error::kFileNotFound;
+    std::string path = "./" + entry->hostName;
+    if (access(path.c_str(), X_OK) != 0) return dos_error::kFileNotFound;
+    std::string arg(argument);
+    if (auto target = FindEntry(arg)) arg = target->hostName;
+    std::vector<char*> argv = {path.data(), arg.data(), nullptr};
+    if (m.hooks.execBegin) m.hooks.execBegin();
+    pid_t pid = 0;
+    int result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (result == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m.hooks.execEnd) m.hooks.execEnd();
+    return result == 0 ? 0 : dos_error::kFileNotFound;
+}
+
+}  // namespace pc

@@ -1,0 +1,96 @@
+// The BIOS keyboard buffer and the DOS way of reading it.
+#include <chrono>
+
+#include "platform/keyboard.h"
+#include "platform/machine/machine.h"
+
+namespace pc::machine {
+
+void PushKey(Machine& m, uint8_t character, uint8_t scanCode) {
+    {
+        std::lock_guard<std::mutex> hold(m.keyboard.lock);
+        // A full buffer drops the key, as the BIOS does.
+        if (m.keyboard.keys.size() >= kKeyBufferSlots) return;
+        m.keyboard.keys.push_back({character, scanCode});
+    }
+    m.keyboard.arrived.notify_all();
+}
+
+bool KeyWaiting(Machine& m) {
+    std::lock_guard<std::mutex> hold(m.keyboard.lock);
+    return m.keyboard.scanPending || !m.keyboard.keys.empty();
+}
+
+namespace {
+
+// The cost of a poll that found nothing. The real clock sleeps its debt off in steps of a
+// millisecond, waking early for a key, so a program spinning on the keyboard keeps its pace
+// without burning a core.
+void EmptyPollCost(Machine& m, int64_t costNs) {
+    if (m.clock.kind == ClockKind::Virtual) {
+        AdvanceNs(m, costNs);
+        return;
+    }
+    m.clock.pollDebtNs += costNs;
+    if (m.clock.pollDebtNs < 1'000'000) return;
+    std::unique_lock<std::mutex> hold(m.keyboard.lock);
+    m.keyboard.arrived.wait_for(hold, std::chrono::nanoseconds(m.clock.pollDebtNs), [&] {
+        return !m.keyboard.keys.empty() || m.endRequested.load();
+    });
+    m.clock.pollDebtNs = 0;
+    hold.unlock();
+    CheckEnd(m);
+}
+
+}  // namespace
+
+}  // namespace pc::machine
+
+namespace pc {
+
+using namespace pc::machine;
+
+bool KeyPressed() {
+    Machine& m = TheMachine();
+    CheckEnd(m);
+    if (KeyWaiting(m)) return true;
+    if (m.hooks.keyboardEmpty) {
+        m.hooks.keyboardEmpty();
+        CheckEnd(m);
+        if (KeyWaiting(m)) return true;
+    }
+    EmptyPollCost(m, kEmptyPollCostNs);
+    return false;
+}
+
+uint8_t ReadKey() {
+    Machine& m = TheMachine();
+    for (;;) {
+        CheckEnd(m);
+        {
+            std::lock_guard<std::mutex> hold(m.keyboard.lock);
+            KeyboardBuffer& k = m.keyboard;
+            if (k.scanPending) {
+                k.scanPending = false;
+                return k.pendingScan;
+            }
+            if (!k.keys.empty()) {
+                KeyPair key = k.keys.front();
+                k.keys.pop_front();
+                ++k.keysRead;
+                if (key.character == 0) {
+                    k.scanPending = true;
+                    k.pendingScan = key.scanCode;
+                }
+                return key.character;
+            }
+        }
+        if (m.hooks.keyboardEmpty) {
+            m.hooks.keyboardEmpty();
+            if (KeyWaiting(m)) continue;
+        }
+        EmptyPollCost(m, 1'000'000);
+    }
+}
+
+}  // namespace pc

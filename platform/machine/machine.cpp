@@ -1,0 +1,136 @@
+#include "platform/machine/machine.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/machine/mixer.h"
+
+namespace pc::machine {
+
+namespace {
+std::unique_ptr<Machine> theMachine;
+void BiosTickHandler() {}  // the vector the BIOS leaves: an interrupt return
+}
+
+Machine& TheMachine() {
+    if (!theMachine) ResetMachine(MachineConfig{});
+    return *theMachine;
+}
+
+Machine& ResetMachine(const MachineConfig& config) {
+    if (theMachine) StopTimerThread(*theMachine);
+    theMachine = std::make_unique<Machine>();
+    Machine& m = *theMachine;
+    m.config = config;
+    m.clock.kind = config.clock;
+    if (config.clock == ClockKind::Real) {
+        m.clock.realStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+    }
+    m.timer.biosVector = &BiosTickHandler;
+    m.timer.vector.store(&BiosTickHandler);
+    if (config.hasAudio && config.mixAudio) m.mixer = std::make_shared<Mixer>(config.audioRateHz, config.hasAdlib);
+    SetMode(m, 3);
+    m.clock.nextTick = 1;
+    return m;
+}
+
+void MarkChanged(Machine& m) { m.changed.store(true, std::memory_order_relaxed); }
+
+void Log(Machine& m, std::string_view kind, std::string_view details) {
+    if (!m.hooks.logLine) return;
+    std::lock_guard<std::recursive_mutex> hold(m.logLock);
+    if (m.dac.pendingEntries > 0 && kind != "dac") FlushDacLog(m);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", NowNs(m) / 1'000'000);
+    std::string line = stamp;
+    line += kind;
+    if (!details.empty()) {
+        line += ' ';
+        line += details;
+    }
+    m.hooks.logLine(line);
+}
+
+void FlushDacLog(Machine& m) {
+    if (m.dac.pendingEntries <= 0) return;
+    int entries = m.dac.pendingEntries, first = m.dac.pendingFirst;
+    m.dac.pendingEntries = 0;
+    Log(m, "dac", std::to_string(entries) + " " + std::to_string(first));
+}
+
+void RequestEnd(int exitCode) {
+    Machine& m = TheMachine();
+    m.endCode.store(exitCode);
+    m.endRequested.store(true);
+    m.waitWake.notify_all();
+    m.keyboard.arrived.notify_all();
+}
+
+void CheckEnd(Machine& m) {
+    if (m.exiting || !m.endRequested.load()) return;
+    throw ProgramEnd{m.endCode.load()};
+}
+
+int RunProgram(ProgramMain main) {
+    Machine& m = TheMachine();
+    int code = 0;
+    m.exiting = false;
+    try {
+        CheckEnd(m);
+        main();
+    } catch (const ProgramEnd& end) {
+        code = end.exitCode;
+    }
+    m.exiting = true;
+    while (!m.exitChain.empty()) {
+        auto action = std::move(m.exitChain.back());
+        m.exitChain.pop_back();
+        try {
+            action();
+        } catch (const ProgramEnd&) {
+            // An exit action that ends the program again only ends itself.
+        }
+    }
+    FlushDacLog(m);
+    Log(m, "exit", std::to_string(code));
+    return code;
+}
+
+}  // namespace pc::machine
+
+namespace pc {
+
+using namespace pc::machine;
+
+void AddExitAction(std::function<void()> action) {
+    TheMachine().exitChain.push_back(std::move(action));
+}
+
+void Halt(int exitCode) { throw ProgramEnd{exitCode}; }
+
+void RunError(int code, std::source_location where) {
+    Machine& m = TheMachine();
+    // The address stands for the failing call: a segment from the source file, the line as
+    // the offset.
+    uint32_t segment = 0;
+    for (const char* p = where.file_name(); *p; ++p) segment = segment * 31 + static_cast<uint8_t>(*p);
+    char text[64];
+    std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code,
+                  static_cast<unsigned>(segment & 0xFFFF),
+                  static_cast<unsigned>(where.line() & 0xFFFF));
+    m.exiting = true;  // the report must not be cut short by a pending end
+    Write(text);
+    WriteLine();
+    m.exiting = false;
+    throw ProgramEnd{code};
+}
+
+void LogEvent(std::string_view kind, std::string_view details) {
+    Log(TheMachine(), kind, details);
+}
+
+}  // namespace pc

@@ -1,0 +1,138 @@
+#include "platform/console.h"
+
+#include "tests/platform/machine_fixture.h"
+
+namespace {
+
+using Console = MachineTest;
+
+struct WriteCase {
+    const char* name;
+    int startColumn, startRow;
+    std::string bytes;
+    int column, row;          // cursor afterwards
+    int cellColumn, cellRow;  // a cell that must hold cellChar
+    uint8_t cellChar;
+};
+
+TEST_F(Console, ControlCharactersAndWrapping) {
+    const WriteCase cases[] = {
+        {"plain text advances", 1, 1, "AB", 3, 1, 2, 1, 'B'},
+        {"backspace moves back", 5, 3, "\b", 4, 3, 4, 3, ' '},
+        {"backspace stops at column 1", 1, 3, "\b\b", 1, 3, 1, 3, ' '},
+        {"carriage return to column 1", 40, 7, "\r", 1, 7, 40, 7, ' '},
+        {"line feed keeps the column", 40, 7, "\n", 40, 8, 40, 7, ' '},
+        {"wrap after column 80", 80, 2, "XY", 2, 3, 1, 3, 'Y'},
+        {"bell writes nothing", 10, 10, "\a", 10, 10, 10, 10, ' '},
+    };
+    for (const WriteCase& c : cases) {
+        Reset({});
+        pc::ClearScreen();
+        pc::GotoXY(c.startColumn, c.startRow);
+        pc::Write(c.bytes);
+        EXPECT_EQ(pc::WhereX(), c.column) << c.name;
+        EXPECT_EQ(pc::WhereY(), c.row) << c.name;
+        EXPECT_EQ(Char(c.cellColumn, c.cellRow), c.cellChar) << c.name;
+    }
+}
+
+TEST_F(Console, BellSoundsThroughTheSpeaker) {
+    pc::WriteChar(7);
+    EXPECT_EQ(Events(), std::vector<std::string>{"speaker bell"});
+}
+
+TEST_F(Console, LineFeedOnTheLastRowScrolls) {
+    pc::ClearScreen();
+    pc::GotoXY(1, 1);
+    pc::Write("top");
+    pc::GotoXY(5, 25);
+    pc::Write("bottom\n");
+    EXPECT_EQ(Row(1).substr(0, 3), "   ");
+    EXPECT_EQ(Row(24).substr(4, 6), "bottom");
+    EXPECT_EQ(pc::WhereX(), 11);
+    EXPECT_EQ(pc::WhereY(), 25);
+}
+
+TEST_F(Console, WrapFromTheLastRowScrollsWithTheCurrentAttribute) {
+    pc::SetTextAttr(0x1E);
+    pc::ClearScreen();
+    pc::GotoXY(80, 25);
+    pc::Write("AB");
+    EXPECT_EQ(Char(80, 24), 'A');
+    EXPECT_EQ(Char(1, 25), 'B');
+    EXPECT_EQ(Attr(40, 25), 0x1E);
+}
+
+TEST_F(Console, RightEdgeAt81KeepsTheBottomRightWriteFromScrolling) {
+    pc::ClearScreen();
+    pc::GotoXY(1, 1);
+    pc::Write("first");
+    pc::GotoXY(80, 25);
+    pc::SetWindowRight(81);
+    pc::WriteChar('Z');
+    pc::SetWindowRight(80);
+    EXPECT_EQ(Char(80, 25), 'Z');
+    EXPECT_EQ(Row(1).substr(0, 5), "first");
+    EXPECT_EQ(pc::WhereX(), 81);
+    EXPECT_EQ(pc::WhereY(), 25);
+
+    // The line end after it scrolls exactly once.
+    pc::WriteLine();
+    EXPECT_EQ(Char(80, 24), 'Z');
+    EXPECT_EQ(pc::WhereX(), 1);
+
+    // A character at column 81 wraps first and shows at the start of the new row.
+    pc::GotoXY(80, 25);
+    pc::SetWindowRight(81);
+    pc::WriteChar('Q');
+    pc::SetWindowRight(80);
+    pc::WriteChar('R');
+    EXPECT_EQ(Char(80, 24), 'Q');
+    EXPECT_EQ(Char(1, 25), 'R');
+    EXPECT_EQ(pc::WhereX(), 2);
+}
+
+TEST_F(Console, GotoOutsideTheWindowIsIgnored) {
+    pc::GotoXY(10, 5);
+    for (auto [c, r] : {std::pair{0, 5}, {81, 5}, {10, 0}, {10, 26}, {-3, -3}}) {
+        pc::GotoXY(c, r);
+        EXPECT_EQ(pc::WhereX(), 10);
+        EXPECT_EQ(pc::WhereY(), 5);
+    }
+    pc::GotoXY(80, 25);
+    EXPECT_EQ(pc::WhereX(), 80);
+}
+
+TEST_F(Console, AttributeOperations) {
+    pc::SetTextAttr(0x07);
+    pc::TextColor(14 + 128);
+    EXPECT_EQ(pc::TextAttr(), 0x8E);
+    pc::TextBackground(1);
+    EXPECT_EQ(pc::TextAttr(), 0x9E);
+    pc::TextColor(3);
+    EXPECT_EQ(pc::TextAttr(), 0x13);
+}
+
+TEST_F(Console, ClearToEndOfLineKeepsTheCursor) {
+    pc::GotoXY(1, 4);
+    pc::Write(std::string(80, 'x'));
+    pc::GotoXY(70, 4);
+    pc::SetTextAttr(0x20);
+    pc::ClearToEndOfLine();
+    EXPECT_EQ(Row(4), std::string(69, 'x') + std::string(11, ' '));
+    EXPECT_EQ(Attr(80, 4), 0x20);
+    EXPECT_EQ(Attr(69, 4), 0x07);
+    EXPECT_EQ(pc::WhereX(), 70);
+}
+
+TEST_F(Console, WholeScreenCopiesRoundTrip) {
+    std::vector<uint8_t> image(pc::kScreenBytes);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7);
+    pc::CopyToScreen(image.data());
+    std::vector<uint8_t> back(pc::kScreenBytes);
+    pc::CopyFromScreen(back.data());
+    EXPECT_EQ(image, back);
+    EXPECT_EQ(pc::PeekByte(0xB800, 2), image[2]);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The current directory as DOS sees it, text files and block reads.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "platform/dos.h"
+#include "tests/platform/machine_fixture.h"
+
+namespace {
+
+class DosFiles : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        char pattern[] = "/tmp/dosfiles-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(getcwd(oldDir, sizeof oldDir), oldDir);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(oldDir), 0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    static void Make(const std::string& name, const std::string& contents) {
+        std::ofstream(name, std::ios::binary) << contents;
+    }
+    static std::vector<std::pair<std::string, uint8_t>> Search(const std::string& pattern, uint8_t mask) {
+        std::vector<std::pair<std::string, uint8_t>> found;
+        pc::SearchRec rec;
+        for (int r = pc::FindFirst(pattern, mask, rec); r == 0; r = pc::FindNext(rec))
+            found.emplace_back(rec.name, rec.attributes);
+        return found;
+    }
+    std::string dir;
+    char oldDir[4096] = {};
+};
+
+TEST_F(DosFiles, NameViewInCapitalsWithAliasesHiddenAndDirectories) {
+    Make("art.ans", "a");
+    Make("A very long name.ansi", "b");
+    Make(".secret.zen", "c");
+    Make("README", "d");
+    ASSERT_EQ(mkdir("pics.gif", 0755), 0);
+    auto all = Search("*.*", pc::attr::kAnyFile);
+    std::set<std::string> names;
+    for (auto& [n, a] : all) names.insert(n);
+    EXPECT_EQ(names, (std::set<std::string>{"ART.ANS", "AVERYL~1.ANS", "SECRET.ZEN", "README", "PICS.GIF"}));
+    for (auto& [n, a] : all) {
+        if (n == "SECRET.ZEN") {
+            EXPECT_TRUE(a & pc::attr::kHidden);
+        }
+        if (n == "PICS.GIF") {
+            EXPECT_TRUE(a & pc::attr::kDirectory);
+        }
+    }
+    // Without their bits in the mask hidden files and directories stay out.
+    EXPECT_EQ(Search("*.*", 0).size(), 3u);
+    // The alias opens the long file.
+    pc::TextFile f;
+    ASSERT_EQ(pc::TryReset(f, "AVERYL~1.ANS"), 0);
+    EXPECT_EQ(pc::ReadLine(f), "b");
+}
+
+TEST_F(DosFiles, PatternsMatchLikeFileControlBlocks) {
+    Make("ONE.ZEN", "");
+    Make("TWO.ZENO", "");
+    Make("THREE", "");
+    Make("FOUR.GIF", "");
+    auto names = [&](const std::string& p) {
+        std::vector<std::string> out;
+        for (auto& [n, a] : Search(p, pc::attr::kAnyFile)) out.push_back(n);
+        return out;
+    };
+    // The search sees the short names only: the alias of TWO.ZENO ends in .ZEN.
+    EXPECT_EQ(names("*.ZEN"), (std::vector<std::string>{"ONE.ZEN", "TWO~1.ZEN"}));
+    EXPECT_EQ(names("*."), std::vector<std::string>{"THREE"});
+    EXPECT_EQ(names("?OUR.*"), std::vector<std::string>{"FOUR.GIF"});
+    EXPECT_EQ(names("*.zen"), (std::vector<std::string>{"ONE.ZEN", "TWO~1.ZEN"}));
+}
+
+TEST_F(DosFiles, TextReadingStopsBeforeCarriageReturnAndCtrlZ) {
+    Make("T.TXT", "one\r\ntwo\nstill two\rthree\r\n\x1a" "hidden");
+    pc::TextFile f;
+    pc::Reset(f, "t.txt");
+    std::vector<std::string> lines;
+    while (!pc::Eof(f)) lines.push_back(pc::ReadLine(f));
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two\nstill two", "three"}));
+    pc::Close(f);
+
+    Make("LONG.TXT", std::string(300, 'x'));
+    pc::Reset(f, "LONG.TXT");
+    EXPECT_EQ(pc::ReadPiece(f).size(), 255u);
+    EXPECT_FALSE(pc::Eoln(f));
+    EXPECT_EQ(pc::ReadPiece(f).size(), 45u);
+    EXPECT_TRUE(pc::Eoln(f));
+    EXPECT_TRUE(pc::Eof(f));
+}
+
+TEST_F(DosFiles, CreatedFilesAreCapitalsAndOverwriteTheirDosTwin) {
+    pc::TextFile f;
+    pc::Rewrite(f, "zento.tmp");
+    pc::WriteLine(f, "ART     .ANS ");
+    pc::Close(f);
+    std::ifstream in("ZENTO.TMP", std::ios::binary);
+    std::string contents((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(contents, "ART     .ANS \r\n");
+
+    Make("lower.txt", "old");
+    pc::Rewrite(f, "LOWER.TXT");
+    pc::Close(f);
+    EXPECT_EQ(access("lower.txt", F_OK), 0);
+    EXPECT_NE(access("LOWER.TXT", F_OK), 0);
+
+    EXPECT_EQ(pc::TryErase("ZENTO.TMP"), 0);
+    EXPECT_EQ(pc::TryErase("ZENTO.TMP"), pc::dos_error::kFileNotFound);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"file create ZENTO.TMP", "file create LOWER.TXT",
+                                                  "file delete ZENTO.TMP",
+                                                  "file delete ZENTO.TMP error 2"}));
+}
+
+TEST_F(DosFiles, PaddedEntriesOpenAndBadNamesAreRefused) {
+    Make("ART.ANS", "x");
+    pc::TextFile f;
+    EXPECT_EQ(pc::TryReset(f, "ART     .ANS"), 0);
+    EXPECT_EQ(pc::TryReset(f, "../ART.ANS"), pc::dos_error::kPathNotFound);
+    EXPECT_EQ(pc::TryReset(f, "NONE.ANS"), pc::dos_error::kFileNotFound);
+    ASSERT_EQ(mkdir("SUB", 0755), 0);
+    EXPECT_EQ(pc::TryReset(f, "SUB"), pc::dos_error::kAccessDenied);
+}
+
+TEST_F(DosFiles, BlockReadsGiveWhatIsThere) {
+    Make("P.GIF", std::string(100, 'g'));
+    pc::BlockFile f;
+    ASSERT_EQ(pc::TryReset(f, "P.GIF"), 0);
+    uint8_t buffer[64];
+    size_t got = 0;
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, 64, got), 0);
+    EXPECT_EQ(got, 64u);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, 64, got), 0);
+    EXPECT_EQ(got, 36u);
+    EXPECT_EQ(pc::TryClose(f), 0);
+}
+
+TEST_F(DosFiles, ExecRunsAProgramWithOneArgumentAndNoShell) {
+    Make("VIEWER.EXE", "#!/bin/sh\necho \"$#:$1\" > ran.txt\n");
+    chmod("VIEWER.EXE", 0755);
+    Make("art.rip", "");
+    EXPECT_EQ(pc::Exec("VIEWER.EXE", "ART.RIP"), 0);
+    std::ifstream in("ran.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "1:art.rip");  // the DOS name handed over as the file's real name
+    EXPECT_EQ(pc::Exec("VIEWER.EXE", "a b;rm -rf x"), 0);
+    std::ifstream again("ran.txt");
+    std::getline(again, line);
+    EXPECT_EQ(line, "1:a b;rm -rf x");
+    EXPECT_EQ(pc::Exec("MISSING.EXE", "X"), pc::dos_error::kFileNotFound);
+}
+
+}  // namespace

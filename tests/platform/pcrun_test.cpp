@@ -1,0 +1,132 @@
+// The harness: script tokens, the moments keys are typed, dumps, the end of a run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/console.h"
+#include "platform/frontends/headless/harness.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/timer.h"
+
+namespace {
+
+// Echoes keys and logs when it read them; Esc ends it with exit code 3. It starts with a
+// one-second pause, so keys given with +N arrive as type-ahead.
+void EchoProgram() {
+    pc::Write("ready");
+    pc::Delay(1000);
+    for (;;) {
+        if (!pc::KeyPressed()) continue;
+        uint8_t key = pc::ReadKey();
+        std::string text = key ? std::to_string(key) : "0:" + std::to_string(pc::ReadKey());
+        pc::LogEvent("key", text);
+        pc::Write(" " + text);
+        if (key == 27) pc::Halt(3);
+    }
+}
+
+void IdleProgram() {
+    for (;;) pc::KeyPressed();
+}
+
+const std::vector<pc::headless::ProgramEntry> kPrograms = {{"echo", EchoProgram}, {"idle", IdleProgram}};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Pcrun(std::vector<std::string> args) {
+    args.insert(args.begin(), "pcrun");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
+}
+
+class Pcrun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pcrun-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string dir;
+};
+
+TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"--frobnicate", "echo"}, "'--frobnicate'"},
+        {{"-k", "F1 Fnord", "echo"}, "'Fnord'"},
+        {{"-k", "Ctrl+1", "echo"}, "'Ctrl+1'"},
+        {{"nosuchprogram"}, "'nosuchprogram'"},
+        {{"--limit", "soon", "echo"}, "'soon'"},
+        {{"-k"}, "-k"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        int status = Pcrun(c.args);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.named;
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+TEST_F(Pcrun, KeysAreTypedAtEmptyKeyboardAndSnapsSeeThemHandled) {
+    std::string text = dir + "/end.txt", log = dir + "/run.log";
+    int status = Pcrun({"-k", "a \"Bc\" F1 snap:middle", "-k", "char:200 scan:99 Alt+X Esc",
+                        "--text", text, "--attr", dir + "/end.attr", "--png", dir + "/end.png",
+                        "--log", log, "echo"});
+    EXPECT_EQ(status, 3);
+    std::string middle = Slurp(dir + "/middle.txt");
+    EXPECT_EQ(middle.substr(0, 20), "ready 97 66 99 0:59 ");
+    EXPECT_EQ(Slurp(text).substr(0, 45), "ready 97 66 99 0:59 200 0:99 0:45 27" + std::string(9, ' '));
+    std::string attr = Slurp(dir + "/end.attr");
+    EXPECT_EQ(attr.size(), 25u * 161u);
+    EXPECT_EQ(attr.substr(0, 4), "0707");
+    EXPECT_GT(Slurp(dir + "/end.png").size(), 1000u);
+    EXPECT_TRUE(Slurp(dir + "/middle.png").size() > 1000u);
+    // Every key waited for the pause: none was read before 1000 ms.
+    std::string events = Slurp(log);
+    EXPECT_NE(events.find("1000 key 97\n"), std::string::npos) << events;
+    EXPECT_NE(events.find(" exit 3\n"), std::string::npos);
+}
+
+TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
+    std::string log = dir + "/run.log";
+    // The key comes at 300 ms while the program pauses; it is read when the pause ends.
+    EXPECT_EQ(Pcrun({"-k", "+300 x +2000 Esc", "--log", log, "echo"}), 3);
+    std::string events = Slurp(log);
+    EXPECT_NE(events.find("1000 key 120\n"), std::string::npos) << events;
+    EXPECT_NE(events.find("2300 key 27\n"), std::string::npos) << events;
+}
+
+TEST_F(Pcrun, RunEndsAfterFiveIdleSecondsOrAtTheLimit) {
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(Pcrun({"--log", log, "idle"}), 124);
+    EXPECT_NE(Slurp(log).find("5000 exit 124"), std::string::npos) << Slurp(log);
+    EXPECT_EQ(Pcrun({"--limit", "1234", "--log", log, "idle"}), 124);
+    EXPECT_NE(Slurp(log).find("1234 exit 124"), std::string::npos) << Slurp(log);
+}
+
+TEST_F(Pcrun, RunsInTheGivenDirectory) {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(Pcrun({"-C", dir + "/missing", "echo"}), 2);
+    EXPECT_EQ(Pcrun({"-C", dir, "-k", "Esc", "--text", "rel.txt", "echo"}), 3);
+    ASSERT_EQ(chdir(cwd), 0);
+    // Output names are taken from where pcrun was started, not from -C.
+    EXPECT_FALSE(Slurp(std::string(cwd) + "/rel.txt").empty());
+    std::remove((std::string(cwd) + "/rel.txt").c_str());
+}
+
+}  // namespace
