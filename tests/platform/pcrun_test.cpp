@@ -41,7 +41,7 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
-int Pcrun(std::vector<std::string> args) {
+int RunPcrun(std::vector<std::string> args) {
     args.insert(args.begin(), "pcrun");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -73,7 +73,7 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        int status = Pcrun(c.args);
+        int status = RunPcrun(c.args);
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 2) << c.named;
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
@@ -83,7 +83,7 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
 
 TEST_F(Pcrun, KeysAreTypedAtEmptyKeyboardAndSnapsSeeThemHandled) {
     std::string text = dir + "/end.txt", log = dir + "/run.log";
-    int status = Pcrun({"-k", "a \"Bc\" F1 snap:middle", "-k", "char:200 scan:99 Alt+X Esc",
+    int status = RunPcrun({"-k", "a \"Bc\" F1 snap:middle", "-k", "char:200 scan:99 Alt+X Esc",
                         "--text", text, "--attr", dir + "/end.attr", "--png", dir + "/end.png",
                         "--log", log, "echo"});
     EXPECT_EQ(status, 3);
@@ -104,7 +104,7 @@ TEST_F(Pcrun, KeysAreTypedAtEmptyKeyboardAndSnapsSeeThemHandled) {
 TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
     std::string log = dir + "/run.log";
     // The key comes at 300 ms while the program pauses; it is read when the pause ends.
-    EXPECT_EQ(Pcrun({"-k", "+300 x +2000 Esc", "--log", log, "echo"}), 3);
+    EXPECT_EQ(RunPcrun({"-k", "+300 x +2000 Esc", "--log", log, "echo"}), 3);
     std::string events = Slurp(log);
     EXPECT_NE(events.find("1000 key 120\n"), std::string::npos) << events;
     EXPECT_NE(events.find("2300 key 27\n"), std::string::npos) << events;
@@ -112,17 +112,17 @@ TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
 
 TEST_F(Pcrun, RunEndsAfterFiveIdleSecondsOrAtTheLimit) {
     std::string log = dir + "/run.log";
-    EXPECT_EQ(Pcrun({"--log", log, "idle"}), 124);
+    EXPECT_EQ(RunPcrun({"--log", log, "idle"}), 124);
     EXPECT_NE(Slurp(log).find("5000 exit 124"), std::string::npos) << Slurp(log);
-    EXPECT_EQ(Pcrun({"--limit", "1234", "--log", log, "idle"}), 124);
+    EXPECT_EQ(RunPcrun({"--limit", "1234", "--log", log, "idle"}), 124);
     EXPECT_NE(Slurp(log).find("1234 exit 124"), std::string::npos) << Slurp(log);
 }
 
 TEST_F(Pcrun, RunsInTheGivenDirectory) {
     char cwd[4096];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-    EXPECT_EQ(Pcrun({"-C", dir + "/missing", "echo"}), 2);
-    EXPECT_EQ(Pcrun({"-C", dir, "-k", "Esc", "--text", "rel.txt", "echo"}), 3);
+    EXPECT_EQ(RunPcrun({"-C", dir + "/missing", "echo"}), 2);
+    EXPECT_EQ(RunPcrun({"-C", dir, "-k", "Esc", "--text", "rel.txt", "echo"}), 3);
     ASSERT_EQ(chdir(cwd), 0);
     // Output names are taken from where pcrun was started, not from -C.
     EXPECT_FALSE(Slurp(std::string(cwd) + "/rel.txt").empty());

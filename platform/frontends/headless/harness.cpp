@@ -61,16 +61,31 @@ struct ScriptRunner {
             error = e;
     }
 
+    // A wait that follows a key or a snap starts at once.
+    void StartWaits(int64_t now) {
+        while (waitUntilNs < 0 && next < tokens.size() && tokens[next].kind == ScriptToken::Kind::Wait)
+            waitUntilNs = now + tokens[next++].ms * 1'000'000;
+    }
+
     void KeyboardEmpty() {
         int64_t now = NowNs(m);
         if (waitUntilNs >= 0) return;
         while (next < tokens.size()) {
             const ScriptToken& t = tokens[next++];
-            switch (t.kind) {
-                case ScriptToken::Kind::Snap: Snap(t.name); continue;
-                case ScriptToken::Kind::Wait: waitUntilNs = now + t.ms * 1'000'000; return;
-                case ScriptToken::Kind::Key: Type(t); return;
+            if (t.kind == ScriptToken::Kind::Snap) {
+                Snap(t.name);
+                StartWaits(now);
+                if (waitUntilNs >= 0) return;
+                continue;
             }
+            if (t.kind == ScriptToken::Kind::Wait) {
+                --next;
+                StartWaits(now);
+                return;
+            }
+            Type(t);
+            StartWaits(now);
+            return;
         }
         uint64_t keysRead = m.keyboard.keysRead;
         if (idleSinceNs < 0 || keysRead != keysReadAtIdle) {
@@ -95,18 +110,9 @@ struct ScriptRunner {
         }
         if (waitUntilNs < 0 || now < waitUntilNs) return;
         waitUntilNs = -1;
-        while (next < tokens.size()) {
-            const ScriptToken& t = tokens[next];
-            if (t.kind == ScriptToken::Kind::Wait) {
-                waitUntilNs = now + t.ms * 1'000'000;
-                ++next;
-                return;
-            }
-            if (t.kind == ScriptToken::Kind::Key) {
-                Type(t);  // type-ahead: whatever the program is doing
-                ++next;
-            }
-            return;
+        if (next < tokens.size() && tokens[next].kind == ScriptToken::Kind::Key) {
+            Type(tokens[next++]);  // type-ahead: whatever the program is doing
+            StartWaits(now);
         }
     }
 };
@@ -178,6 +184,7 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     runner.tokens = std::move(tokens);
     runner.snapDirectory = snapDirectory;
     runner.limitNs = options.limitMs >= 0 ? options.limitMs * 1'000'000 : -1;
+    runner.StartWaits(0);
     m.hooks.keyboardEmpty = [&runner] { runner.KeyboardEmpty(); };
     m.hooks.nextWakeNs = [&runner] { return runner.NextWakeNs(); };
     m.hooks.wake = [&runner] { runner.Wake(); };
