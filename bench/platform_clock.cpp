@@ -1,0 +1,51 @@
+// How long 60 virtual seconds of pauses, palette fades and timer ticks take on the virtual
+// clock, in real time.
+#include <chrono>
+#include <cstdio>
+
+#include "platform/machine/machine.h"
+#include "platform/palette.h"
+#include "platform/timer.h"
+
+namespace {
+
+int ticks = 0;
+pc::TickHandler previous = nullptr;
+void CountTick() {
+    ++ticks;
+    previous();
+}
+
+// An 85-write fade over all 256 entries, each write after a retrace.
+void Fade() {
+    for (int k = 0; k <= 84; ++k) {
+        while (!(pc::InPort(pc::kInputStatus1) & pc::kRetraceBit)) {
+        }
+        pc::OutPort(pc::kDacWriteIndex, 0);
+        for (int i = 0; i < 768; ++i) pc::OutPort(pc::kDacData, static_cast<uint8_t>(63 * k / 84));
+    }
+}
+
+}  // namespace
+
+int main() {
+    pc::machine::Machine& m = pc::machine::ResetMachine({});
+    auto start = std::chrono::steady_clock::now();
+    int fades = 0;
+    pc::machine::RunProgram([] {
+        previous = pc::GetTickVector();
+        pc::SetTickVector(CountTick);
+        while (pc::ElapsedMs() < 60'000) {
+            Fade();
+            pc::Delay(500);
+            for (int i = 0; i < 100; ++i) pc::Delay(10);
+        }
+        pc::SetTickVector(previous);
+    });
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fades = static_cast<int>(60'000 / (85 * 1000 / 70 + 1500));
+    std::printf("60 virtual seconds (about %d fades of 85 steps, %d ticks, pauses) took %.3f s real\n",
+                fades, ticks, seconds);
+    std::printf("virtual time at the end: %.3f s\n", pc::machine::NowNs(m) / 1e9);
+    return 0;
+}

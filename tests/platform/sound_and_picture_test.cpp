@@ -1,0 +1,153 @@
+// What the front ends get from the machine: the mixer's sound and the rendered picture.
+#include <cmath>
+
+#include "platform/console.h"
+#include "platform/opl.h"
+#include "platform/speaker.h"
+#include "platform/timer.h"
+#include "platform/machine/mixer.h"
+#include "platform/machine/screen_render.h"
+#include "platform/video.h"
+#include "tests/platform/machine_fixture.h"
+
+namespace {
+
+using SoundAndPicture = MachineTest;
+
+struct Measured {
+    double hz = 0;
+    double firstMs = -1, lastMs = -1;  // first and last sample above the noise floor
+};
+
+Measured Measure(const std::vector<int16_t>& s, uint32_t rate, size_t from = 0, size_t to = SIZE_MAX) {
+    Measured r;
+    to = std::min(to, s.size());
+    int crossings = 0;
+    size_t firstCross = 0, lastCross = 0;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (std::abs(s[i]) > 300) {
+            if (r.firstMs < 0) r.firstMs = i * 1000.0 / rate;
+            r.lastMs = i * 1000.0 / rate;
+        }
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (crossings == 0) firstCross = i;
+            lastCross = i;
+            ++crossings;
+        }
+    }
+    if (crossings > 1) r.hz = (crossings - 1) * static_cast<double>(rate) / (lastCross - firstCross);
+    return r;
+}
+
+// The fundamental of a rich tone, from the autocorrelation peak between 300 and 600 Hz.
+double Fundamental(const std::vector<int16_t>& s, uint32_t rate, size_t from) {
+    auto corr = [&](size_t lag) {
+        double sum = 0;
+        for (size_t i = from; i + lag < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i + lag];
+        return sum;
+    };
+    size_t lo = rate / 600, hi = rate / 300, best = lo;
+    std::vector<double> c(hi + 2);
+    for (size_t lag = lo - 1; lag <= hi + 1; ++lag) c[lag] = corr(lag);
+    for (size_t lag = lo; lag <= hi; ++lag)
+        if (c[lag] > c[best]) best = lag;
+    double shift = 0.5 * (c[best - 1] - c[best + 1]) / (c[best - 1] - 2 * c[best] + c[best + 1]);
+    return rate / (best + shift);
+}
+
+std::vector<int16_t> RenderAll(pc::machine::Machine& m) {
+    std::vector<int16_t> samples(static_cast<size_t>(pc::machine::NowNs(m) * m.mixer->RateHz() / 1'000'000'000));
+    m.mixer->SetStartNs(0);
+    m.mixer->Render(samples.data(), samples.size());
+    return samples;
+}
+
+TEST_F(SoundAndPicture, SpeakerTonesKeepTheirLengthsAndPitch) {
+    pc::machine::Machine& m = Reset({.mixAudio = true});
+    pc::Delay(20);
+    pc::Sound(660);
+    pc::Delay(100);
+    pc::NoSound();
+    pc::Delay(50);
+    pc::Sound(100);
+    pc::Delay(2);  // a click must still be a whole, if short, tone
+    pc::NoSound();
+    pc::Delay(20);
+    std::vector<int16_t> s = RenderAll(m);
+    uint32_t rate = m.mixer->RateHz();
+    Measured tone = Measure(s, rate, 0, rate * 150 / 1000);
+    EXPECT_NEAR(tone.hz, 660, 3);
+    EXPECT_NEAR(tone.firstMs, 20, 0.5);
+    EXPECT_NEAR(tone.lastMs, 120, 0.5);
+    Measured click = Measure(s, rate, rate * 160 / 1000);
+    EXPECT_NEAR(click.firstMs, 170, 0.5);
+    EXPECT_NEAR(click.lastMs, 172, 0.5);
+}
+
+TEST_F(SoundAndPicture, FmNoteSoundsAtItsFNumber) {
+    pc::machine::Machine& m = Reset({.mixAudio = true});
+    auto write = [](uint8_t reg, uint8_t value) {
+        pc::OutPort(pc::kOplAddress, reg);
+        pc::OutPort(pc::kOplData, value);
+    };
+    // Channel 8, block 4, F-number 577: the note the generator plays for 440 Hz.
+    const uint8_t regs[][2] = {{0x32, 0x01}, {0x52, 0x10}, {0x72, 0xF0}, {0x92, 0x77},
+                               {0x35, 0x01}, {0x55, 0x00}, {0x75, 0xF0}, {0x95, 0x77},
+                               {0xA8, 0x41}, {0xB8, 0x32}};
+    for (auto& r : regs) write(r[0], r[1]);
+    pc::Delay(500);
+    std::vector<int16_t> s = RenderAll(m);
+    EXPECT_NEAR(Fundamental(s, m.mixer->RateHz(), m.mixer->RateHz() / 10), 437.7, 1.0);
+}
+
+TEST_F(SoundAndPicture, TextCellsHaveNineDotsWithLineGraphicsRepeated) {
+    pc::machine::Machine& m = M();
+    ASSERT_TRUE(pc::machine::TheFont().error.empty()) << pc::machine::TheFont().error;
+    pc::BiosSetCursorShape(0x20, 0);  // no cursor in the picture
+    pc::SetTextAttr(0x0F);
+    pc::ClearScreen();
+    pc::GotoXY(1, 1);
+    pc::Write("\xC4" "A");
+    pc::SetTextAttr(0x8E);  // blinking yellow
+    pc::Write("B");
+    pc::machine::Picture p;
+    pc::machine::RenderPicture(m, p);
+    ASSERT_EQ(p.width, 720);
+    ASSERT_EQ(p.height, 400);
+    auto lit = [&](int x, int y) { return p.pixels[static_cast<size_t>(y) * 720 + x] != 0; };
+    int lineRow = -1;
+    for (int y = 0; y < 16 && lineRow < 0; ++y)
+        if (lit(3, y)) lineRow = y;
+    ASSERT_GE(lineRow, 0);
+    EXPECT_TRUE(lit(8, lineRow));        // the ninth dot of the line character
+    EXPECT_TRUE(lit(9, lineRow));        // joins the next cell
+    bool ninthOfA = false;
+    for (int y = 0; y < 16; ++y) ninthOfA |= lit(17, y);
+    EXPECT_FALSE(ninthOfA);              // letters keep the ninth column dark
+    uint32_t yellow = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 18; x < 27; ++x) yellow = std::max(yellow, p.pixels[static_cast<size_t>(y) * 720 + x]);
+    EXPECT_EQ(yellow, 0xFFFF55u);        // the blinking cell in its visible phase
+    pc::machine::RenderPicture(m, p, {.blinkVisible = false});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 18; x < 27; ++x) EXPECT_EQ(p.pixels[static_cast<size_t>(y) * 720 + x], 0u);
+}
+
+TEST_F(SoundAndPicture, GraphicsModesRenderAtTheirSizeThroughTheDac) {
+    pc::machine::Machine& m = M();
+    pc::BiosSetMode(0x13);
+    pc::PokeByte(0xA000, 321, 40);
+    uint8_t rgb[3] = {63, 0, 32};
+    pc::BiosSetDacBlock(40, 1, rgb);
+    pc::machine::Picture p;
+    pc::machine::RenderPicture(m, p);
+    EXPECT_EQ(p.width, 320);
+    EXPECT_EQ(p.height, 200);
+    EXPECT_EQ(p.pixels[321], 0xFF0082u);
+    ASSERT_EQ(pc::VbeSetMode(0x105), 0x004F);
+    pc::machine::RenderPicture(m, p);
+    EXPECT_EQ(p.width, 1024);
+    EXPECT_EQ(p.height, 768);
+}
+
+}  // namespace
