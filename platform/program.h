@@ -2,7 +2,6 @@
 // through which the harness sees what the program did.
 #pragma once
 #include <functional>
-#include <source_location>
 #include <string_view>
 
 namespace pc {
@@ -13,8 +12,9 @@ void AddExitAction(std::function<void()> action);
 
 [[noreturn]] void Halt(int exitCode);
 // Writes "Runtime error NNN at SSSS:OOOO." at the cursor and ends with exit code NNN.
-[[noreturn]] void RunError(int code,
-                           std::source_location where = std::source_location::current());
+// The file and line of the call stand for its address. (The builtins rather than
+// std::source_location: clang 14, the fuzzing compiler, has no source_location with libstdc++.)
+[[noreturn]] void RunError(int code, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // One line of the event log: kind and details.
 void LogEvent(std::string_view kind, std::string_view details);

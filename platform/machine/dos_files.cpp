@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -191,11 +192,14 @@ TextFile::Impl& Input(TextFile& f) {
 std::string ReadPiece(TextFile& f, size_t maxCount) {
     TextFile::Impl& in = Input(f);
     std::string piece;
-    while (piece.size() < maxCount) {
-        int c = in.Peek();
-        if (c < 0 || c == 13 || c == 26) break;
-        piece += static_cast<char>(c);
-        ++in.pos;
+    while (piece.size() < maxCount && in.Peek() >= 0) {
+        // The run of ordinary bytes in the buffer goes over in one append.
+        size_t start = in.pos, end = start;
+        size_t limit = std::min(in.len, start + (maxCount - piece.size()));
+        while (end < limit && in.buffer[end] != 13 && in.buffer[end] != 26) ++end;
+        piece.append(reinterpret_cast<const char*>(in.buffer.data() + start), end - start);
+        in.pos = end;
+        if (end < limit) break;  // before a CR or a Ctrl-Z
     }
     return piece;
 }

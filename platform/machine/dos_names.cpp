@@ -127,6 +127,19 @@ std::vector<DosEntry> ListDirectory() {
 std::optional<DosEntry> FindEntry(std::string_view dosName) {
     std::string wanted = CanonicalDosName(dosName);
     if (wanted.empty()) return std::nullopt;
+    // A file already named in capitals owns its DOS name (capitals sort before every other
+    // spelling), unless a hidden twin with a leading dot comes first: then the whole
+    // directory decides. This keeps opening a file cheap in a directory of thousands.
+    struct stat st {};
+    if (Plain83(wanted) == wanted && stat(wanted.c_str(), &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && access(("." + wanted).c_str(), F_OK) != 0) {
+        DosEntry e;
+        e.dosName = e.hostName = wanted;
+        e.attributes = S_ISDIR(st.st_mode) ? attr::kDirectory : attr::kArchive;
+        if (access(wanted.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
+        e.size = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
+        return e;
+    }
     for (DosEntry& e : ListDirectory())
         if (e.dosName == wanted) return e;
     return std::nullopt;

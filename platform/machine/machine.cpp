@@ -112,16 +112,16 @@ void AddExitAction(std::function<void()> action) {
 
 void Halt(int exitCode) { throw ProgramEnd{exitCode}; }
 
-void RunError(int code, std::source_location where) {
+void RunError(int code, const char* file, unsigned line) {
     Machine& m = TheMachine();
     // The address stands for the failing call: a segment from the source file, the line as
     // the offset.
     uint32_t segment = 0;
-    for (const char* p = where.file_name(); *p; ++p) segment = segment * 31 + static_cast<uint8_t>(*p);
+    for (const char* p = file; *p; ++p) segment = segment * 31 + static_cast<uint8_t>(*p);
     char text[64];
     std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code,
                   static_cast<unsigned>(segment & 0xFFFF),
-                  static_cast<unsigned>(where.line() & 0xFFFF));
+                  static_cast<unsigned>(line & 0xFFFF));
     m.exiting = true;  // the report must not be cut short by a pending end
     Write(text);
     WriteLine();

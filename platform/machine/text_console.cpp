@@ -10,16 +10,22 @@ namespace pc::machine {
 
 namespace {
 
+// Relaxed like the text bytes: a front end only needs to see the cursor eventually.
 void SyncBiosCursor(Machine& m) {
-    m.video.cursorColumn.store(static_cast<uint8_t>(m.console.column - 1));
-    m.video.cursorRow.store(static_cast<uint8_t>(m.console.row - 1));
+    m.video.cursorColumn.store(static_cast<uint8_t>(m.console.column - 1), std::memory_order_relaxed);
+    m.video.cursorRow.store(static_cast<uint8_t>(m.console.row - 1), std::memory_order_relaxed);
     MarkChanged(m);
 }
 
+// Text memory bytes are lock-free one-byte atomics with nothing around them, so 24 rows can
+// move as one block: byte by byte, the scroll was most of the time spent showing text art.
+// A front end reading meanwhile sees a half-moved screen, as it would with the byte loop.
+static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
+
 void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
-    for (int i = 0; i < (kScreenRows - 1) * kScreenColumns * 2; ++i)
-        Store(base[i], Load(base[i + kScreenColumns * 2]));
+    std::memmove(static_cast<void*>(base), static_cast<const void*>(base + kScreenColumns * 2),
+                 (kScreenRows - 1) * kScreenColumns * 2);
     Byte* last = TextCell(m, 1, kScreenRows);
     for (int c = 0; c < kScreenColumns; ++c) {
         Store(last[c * 2], ' ');

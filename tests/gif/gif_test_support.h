@@ -1,0 +1,124 @@
+// What the GIF tests share: a fresh machine, a private current directory for the pictures,
+// the event log, and views of video memory.
+#pragma once
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "tools/gif_writer/gif_writer.h"
+#include "viewer/gif_reader.h"
+#include "viewer/video_modes.h"
+
+namespace gif_test {
+
+namespace gw = gif_writer;
+using pc::machine::TheMachine;
+
+inline int OpenFileCount() {
+    int count = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start(pc::machine::MachineConfig{}); }
+
+    void Start(const pc::machine::MachineConfig& config) {
+        pc::machine::ResetMachine(config);
+        viewer::VideoModes() = viewer::VideoModeState{};
+        log.clear();
+        TheMachine().hooks.logLine = [this](std::string_view line) { log.emplace_back(line); };
+        if (directory.empty()) {
+            char cwd[PATH_MAX];
+            ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+            previous = cwd;
+            char pattern[] = "/tmp/gif_test_XXXXXX";
+            ASSERT_NE(mkdtemp(pattern), nullptr);
+            directory = pattern;
+            ASSERT_EQ(chdir(directory.c_str()), 0);
+        }
+    }
+
+    void TearDown() override {
+        if (directory.empty()) return;
+        if (DIR* d = opendir(directory.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name != "." && name != "..") std::remove((directory + "/" + name).c_str());
+            }
+            closedir(d);
+        }
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        rmdir(directory.c_str());
+    }
+
+    void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
+
+    viewer::GifResult Decode(const gw::Bytes& bytes, uint16_t mode = 0x13) {
+        Write("PIC.GIF", bytes);
+        EXPECT_TRUE(viewer::SetVideoMode(mode));
+        return viewer::DecodeGif("PIC.GIF", fileBuffer);
+    }
+
+    // Packed-pixel memory as the screen shows it, linear over the banks.
+    std::vector<uint8_t> ScreenRow(int y, int width) const {
+        const auto& v = TheMachine().video;
+        std::vector<uint8_t> row;
+        size_t at = static_cast<size_t>(y) * v.bytesPerLine.load();
+        for (int x = 0; x < width; ++x) row.push_back(pc::machine::Load(v.vram[at + x]));
+        return row;
+    }
+
+    // The log lines of one kind, without their times.
+    std::vector<std::string> Events(const std::string& kind) const {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            size_t space = line.find(' ');
+            std::string rest = line.substr(space + 1);
+            if (rest.compare(0, kind.size() + 1, kind + " ") == 0) out.push_back(rest.substr(kind.size() + 1));
+        }
+        return out;
+    }
+
+    std::vector<std::string> log;
+    uint8_t fileBuffer[viewer::kGifFileBufferBytes] = {};
+    std::string directory, previous;
+};
+
+// Pixels of a picture from a rule, row by row.
+template <typename Rule>
+gw::Bytes Pixels(int width, int height, Rule rule) {
+    gw::Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(rule(x, y)));
+    return pixels;
+}
+
+// A picture of one image with a global table.
+inline gw::Gif OneImage(uint16_t width, uint16_t height, gw::Bytes pixels, int tableEntries = 256) {
+    gw::Gif gif;
+    gif.width = width;
+    gif.height = height;
+    gif.globalTable = gw::GreyRamp(tableEntries);
+    gw::Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    gif.blocks.push_back(image);
+    return gif;
+}
+
+inline gw::Image& FirstImage(gw::Gif& gif) { return std::get<gw::Image>(gif.blocks.front()); }
+
+}  // namespace gif_test

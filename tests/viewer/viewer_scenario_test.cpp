@@ -1,0 +1,278 @@
+// The whole viewer through pcrun: a directory, a keyboard script, the screens and the log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+// A small module of our own: one square-wave sample, one pattern, "M.K." at 1080.
+std::string TinyMod() {
+    std::string mod(1084, '\0');
+    std::memcpy(&mod[0], "tiny tune", 9);
+    // Sample 1: 32 words, volume 64, no loop.
+    mod[20 + 22] = 0;
+    mod[20 + 23] = 32;
+    mod[20 + 25] = 64;
+    mod[20 + 29] = 1;
+    mod[950] = 1;  // song length
+    mod[951] = 127;
+    std::memcpy(&mod[1080], "M.K.", 4);
+    std::string pattern(1024, '\0');
+    // Row 0, channel 0: sample 1, period 428 (C-2).
+    pattern[0] = 0x01;
+    pattern[1] = static_cast<char>(0xAC);
+    pattern[2] = 0x10;
+    mod += pattern;
+    for (int i = 0; i < 64; ++i) mod += static_cast<char>(i < 32 ? 100 : -100);
+    return mod;
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/viewer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        out = dir + "-out";
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "' '" + out + "'").c_str()); }
+
+    void Make(const std::string& name, const std::string& contents) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << contents;
+    }
+    void MakeMusic() {
+        Make("ZENTO1.MOD", TinyMod());
+        Make("ZENTO2.MOD", TinyMod());
+    }
+
+    // Runs the viewer on the directory; the screen at the end is in screen, the log in events.
+    int Run(const std::string& script, const std::string& options = "") {
+        std::string command = std::string("'") + BINARY_DIR + "/tools/pcrun/pcrun' -C '" + dir +
+                              "' -k '" + script + "' --text '" + out + "/end.txt' --log '" + out +
+                              "/run.log' " + options + " morvanti > '" + out + "/stderr' 2>&1";
+        int status = std::system(command.c_str());
+        screen = Lines(Slurp(out + "/end.txt"));
+        events = Lines(Slurp(out + "/run.log"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> Snap(const std::string& name) { return Lines(Slurp(out + "/" + name + ".txt")); }
+
+    // Log lines of a kind, without their times.
+    std::vector<std::string> Kind(const std::string& kind) {
+        std::vector<std::string> found;
+        for (const std::string& e : events) {
+            size_t space = e.find(' ');
+            if (e.compare(space + 1, kind.size() + 1, kind + " ") == 0) found.push_back(e.substr(space + 2 + kind.size()));
+        }
+        return found;
+    }
+    static long TimeOf(const std::string& event) { return std::stol(event); }
+    std::vector<long> TimesOf(const std::string& kind, const std::string& details) {
+        std::vector<long> times;
+        for (const std::string& e : events)
+            if (e.find(" " + kind + " " + details) != std::string::npos) times.push_back(TimeOf(e));
+        return times;
+    }
+
+    std::string dir, out;
+    std::vector<std::string> screen, events;
+};
+
+// UTF-8 of the screen text: the field contents are plain ASCII, so a byte offset of a row's
+// ASCII prefix is its column.
+std::string Cells(const std::string& row, int column, int count) {
+    // Walk UTF-8 characters to the column.
+    size_t i = 0;
+    for (int c = 1; c < column && i < row.size(); ++c) {
+        unsigned char b = static_cast<unsigned char>(row[i]);
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    std::string s;
+    for (int c = 0; c < count && i < row.size(); ++c) {
+        unsigned char b = static_cast<unsigned char>(row[i]);
+        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        s += row.substr(i, n);
+        i += n;
+    }
+    return s;
+}
+
+TEST_F(Viewer, StartUpBannerListsTheMissingCompanionFiles) {
+    Run("snap:menu N Esc");
+    std::vector<std::string> menu = Snap("menu");
+    ASSERT_GE(menu.size(), 10u);
+    EXPECT_EQ(menu[0].substr(0, 14), "Initializing /");
+    EXPECT_NE(menu[0].find("MORVANTI v2.0"), std::string::npos);
+    EXPECT_EQ(menu[2].substr(0, 23), "VECTORIX.EXE Not Found!");
+    EXPECT_EQ(menu[3].substr(0, 21), "ZENTO1.MOD Not Found!");
+    EXPECT_EQ(menu[4].substr(0, 21), "ZENTO2.MOD Not Found!");
+    bool prompt = false;
+    for (const auto& l : menu) prompt |= l.find("Select an output device : ") != std::string::npos;
+    EXPECT_TRUE(prompt);
+
+    MakeMusic();
+    Make("VECTORIX.EXE", "#!/bin/sh\n");
+    Run("snap:menu N Esc");
+    menu = Snap("menu");
+    EXPECT_EQ(menu[2].find("Not Found"), std::string::npos) << menu[2];
+}
+
+TEST_F(Viewer, MainScreenFieldsFollowTheFunctionKeys) {
+    MakeMusic();
+    Run("D snap:start F1 snap:medium F1 snap:slow F1 snap:fast F3 F3 snap:ten F3 snap:one "
+        "F4 snap:off F4 snap:on Esc");
+    EXPECT_EQ(Cells(Snap("start")[16], 53, 6), " FAST ");
+    EXPECT_EQ(Cells(Snap("medium")[16], 53, 6), "MEDiUM");
+    EXPECT_EQ(Cells(Snap("slow")[16], 53, 6), " SLOW ");
+    EXPECT_EQ(Cells(Snap("fast")[16], 53, 6), " FAST ");
+    EXPECT_EQ(Cells(Snap("ten")[22], 48, 10), "         ^");
+    EXPECT_EQ(Cells(Snap("one")[22], 48, 10), "^         ");
+    EXPECT_EQ(Cells(Snap("start")[20], 37, 5), " [ON]");
+    EXPECT_EQ(Cells(Snap("off")[20], 37, 5), "[OFF]");
+    EXPECT_EQ(Cells(Snap("on")[20], 37, 5), " [ON]");
+    std::vector<std::string> music = Kind("music");
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicSetVolume 20 20 20 20"), music.end());
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicPlay 1 10000 0 4 ZENTO1.MOD -> 0"), music.end());
+}
+
+TEST_F(Viewer, NoSoundKeepsTheStateOffAndSkipsTheFade) {
+    MakeMusic();
+    Run("N snap:start F4 snap:again Esc");
+    EXPECT_EQ(Cells(Snap("start")[20], 37, 5), "[OFF]");
+    EXPECT_EQ(Cells(Snap("again")[20], 37, 5), "[OFF]");
+    for (const std::string& m : Kind("music")) EXPECT_EQ(m.find("MusicPlay"), std::string::npos) << m;
+}
+
+TEST_F(Viewer, EscFadesTheVolumeOutAndDeletesTheListFile) {
+    MakeMusic();
+    EXPECT_EQ(Run("D Esc"), 0);
+    std::vector<long> times;
+    std::vector<std::string> volumes;
+    for (const std::string& e : events) {
+        if (e.find("music MusicSetVolume") == std::string::npos) continue;
+        times.push_back(TimeOf(e));
+        volumes.push_back(e.substr(e.rfind(' ') + 1));
+    }
+    // The start sets 160 once, then the shut-down steps 160, 140, ... 20, 350 ms apart.
+    ASSERT_EQ(volumes.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(volumes.begin() + 1, volumes.end()),
+              (std::vector<std::string>{"160", "140", "120", "100", "80", "60", "40", "20"}));
+    for (size_t i = 2; i < times.size(); ++i) EXPECT_EQ(times[i] - times[i - 1], 350);
+    EXPECT_EQ(Kind("music").back(), "MusicStop");
+    EXPECT_EQ(Kind("file").back(), "delete ZENTO.TMP");
+    EXPECT_NE(access((dir + "/ZENTO.TMP").c_str(), F_OK), 0);
+    EXPECT_EQ(Kind("exit").back(), "0");
+}
+
+TEST_F(Viewer, MaskEditorTakesLettersOnlyAndStopsAfterThree) {
+    Make("ONE.ABC", "x");
+    Make("TWO.ZEN", "x");
+    Run("N F2 5 * ? Esc Up a b snap:two c snap:done F2 x Enter snap:partial Esc");
+    EXPECT_EQ(Cells(Snap("two")[18], 56, 3), "AB\xE2\x96\x88");  // the blinking block follows
+    EXPECT_EQ(Cells(Snap("done")[18], 56, 4), "ABC]");
+    EXPECT_EQ(Cells(Snap("done")[16], 5, 12), "ONE     .ABC");
+    EXPECT_EQ(Cells(Snap("partial")[18], 56, 3), "XBC");
+}
+
+TEST_F(Viewer, EmptyListShowsTheLineAndIgnoresTheKeys) {
+    EXPECT_EQ(Run("N Down Up Enter snap:empty Esc"), 0);
+    EXPECT_EQ(Cells(Snap("empty")[4], 2, 16), "\xE2\x94\x80No Files Found\xE2\x94\x80");
+    EXPECT_EQ(Cells(Snap("empty")[16], 4, 14), std::string(14, ' '));  // no marker
+    std::vector<std::string> files = Kind("file");
+    EXPECT_EQ(files.front(), "open VECTORIX.EXE error 2");
+    EXPECT_NE(std::find(files.begin(), files.end(), "create ZENTO.TMP"), files.end());
+}
+
+TEST_F(Viewer, TwentyFilesScrollUnderTheMarker) {
+    for (int i = 1; i <= 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%02d.ZEN", i);
+        Make(name, "x");
+    }
+    Run("N Down Down Down Down Down Down snap:seven Down snap:scrolled Up Up Up Up Up Up snap:top Up "
+        "snap:back Esc");
+    auto slot = [&](const std::vector<std::string>& s, int r) { return Cells(s[15 + r], 5, 12); };
+    EXPECT_EQ(slot(Snap("seven"), 7), "F07     .ZEN");
+    EXPECT_EQ(Cells(Snap("seven")[22], 4, 1), "\xE2\x88\x99");
+    EXPECT_EQ(slot(Snap("scrolled"), 1), "F02     .ZEN");
+    EXPECT_EQ(slot(Snap("scrolled"), 7), "F08     .ZEN");
+    EXPECT_EQ(slot(Snap("top"), 1), "F02     .ZEN");
+    EXPECT_EQ(slot(Snap("back"), 1), "F01     .ZEN");
+    EXPECT_EQ(slot(Snap("back"), 7), "F07     .ZEN");
+}
+
+TEST_F(Viewer, EnterDispatchesByExtension) {
+    Make("ART.ZEN", "Hello from the art\r\n");
+    Make("PIC.RIP", "!|rip");
+    Make("VECTORIX.EXE", "#!/bin/sh\necho \"$1\" > seen.txt\n");
+    chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
+    Run("N Enter snap:shown Space Down Enter snap:back Esc");
+    EXPECT_EQ(Snap("shown")[0].substr(0, 18), "Hello from the art");
+    EXPECT_EQ(Slurp(dir + "/seen.txt"), "PIC.RIP\n");
+    EXPECT_EQ(Kind("exec").back(), "VECTORIX.EXE PIC.RIP");
+    EXPECT_EQ(Cells(Snap("back")[17], 5, 12), "PIC     .RIP");
+}
+
+TEST_F(Viewer, AMissingTextFileGivesTheMessageAndTones) {
+    // The RIP viewer stand-in deletes the art after the list was built.
+    Make("GONE.ZEN", "x");
+    Make("A.RIP", "");
+    Make("VECTORIX.EXE", "#!/bin/sh\nrm -f GONE.ZEN\n");
+    chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
+    EXPECT_EQ(Run("N Down Enter Up Enter snap:back Esc"), 0);
+    std::vector<std::string> files = Kind("file");
+    EXPECT_NE(std::find(files.begin(), files.end(), "open GONE.ZEN error 2"), files.end());
+    EXPECT_EQ(Kind("speaker"), (std::vector<std::string>{"on 660", "on 880", "on 440", "off"}));
+    std::vector<long> tones = TimesOf("speaker", "");
+    ASSERT_EQ(tones.size(), 4u);
+    EXPECT_EQ(tones[1] - tones[0], 100);
+    EXPECT_EQ(tones[2] - tones[1], 50);
+    EXPECT_EQ(tones[3] - tones[2], 75);
+    // Back on the main screen with the entry in white, and the viewer goes on.
+    EXPECT_EQ(Cells(Snap("back")[16], 5, 12), "GONE    .ZEN");
+}
+
+TEST_F(Viewer, RosterPagesKeepTheirTimes) {
+    MakeMusic();
+    Run("D F5 +25000 Space Esc");
+    std::vector<std::string> music = Kind("music");
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicPlay 1 10000 0 4 ZENTO2.MOD -> 0"), music.end());
+    // The palette writes of the slideshow: white, 64 fade passes, restore after the logo, ...
+    std::vector<long> dac = TimesOf("dac", "256 0");
+    ASSERT_GE(dac.size(), 1u + 64 + 1 + 64 + 1 + 64 + 1 + 64 + 1);
+    long white = dac[0];
+    long logoRestore = dac[65];
+    long couriersRestore = dac[130];
+    long codersRestore = dac[195];
+    long boardsRestore = dac[260];
+    long f5 = 0;
+    for (const std::string& e : events)
+        if (e.find("MusicStop") != std::string::npos) { f5 = TimeOf(e); break; }
+    EXPECT_NEAR(white - f5, 1850 + 1675, 40);
+    // logo 4500 + artists 5250, then the couriers fade (64 passes of two frames).
+    EXPECT_NEAR(couriersRestore - logoRestore, 4500 + 5250 + 64 * 2 * 1000 / 70, 40);
+    EXPECT_NEAR(codersRestore - couriersRestore, 4650 + 64 * 2 * 1000 / 70, 40);
+    EXPECT_NEAR(boardsRestore - codersRestore, 4500 + 64 * 2 * 1000 / 70, 40);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The text-art display: an ANSI escape interpreter over the console, and the paced showing
+// of a text file with the closing key prompt.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+// One instance for the whole run, never reset between files: a file that ends inside an
+// escape sequence leaves it open for the next file shown.
+struct AnsiInterpreter {
+    uint8_t ansiState = 0;   // 0 text, 1 after ESC, 2 inside ESC [
+    std::string ansiParams;  // digits and semicolons of the sequence, at most 255
+    uint8_t savedColumn = 0;
+    uint8_t savedRow = 0;
+};
+
+AnsiInterpreter& Ansi();
+
+void AnsiPutChar(uint8_t ch);
+// The characters through the interpreter, then CR LF straight through the console.
+void AnsiWriteLine(std::string_view text);
+// fileName is a list entry ("ART     .ANS"). Returns after the closing prompt took a key, or
+// after the "File not found" message when the file cannot be opened.
+void ShowTextArt(std::string_view fileName);
+
+}  // namespace viewer

@@ -1,0 +1,398 @@
+#include "viewer/gif_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "viewer/video_modes.h"
+
+namespace viewer {
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<GifWorkArea>);
+// A string head is stored as a 64-bit word whose lowest byte is the first index.
+static_assert(std::endian::native == std::endian::little);
+
+GifWorkArea workArea;
+pc::BlockFile gifFile;
+
+constexpr int kEndMarker = -1;
+constexpr uint8_t kPassStep[4] = {8, 8, 4, 2};
+constexpr uint8_t kPassStart[4] = {0, 4, 2, 1};
+constexpr uint32_t kRowLimit = 0x10000;  // rows from here on can never reach the screen
+
+// Thrown where the image data breaks; DecodeGif turns it into kGifBrokenData.
+struct BrokenData {};
+
+void CloseGifFile() {
+    if (!workArea.fileOpen) return;
+    workArea.fileOpen = false;
+    pc::TryClose(gifFile);  // a failing close changes nothing for the reader
+}
+
+// Reads the next block of the file into the caller's buffer; the end of the file or a failed
+// read makes every later byte the end marker.
+bool Refill() {
+    GifWorkArea& w = workArea;
+    if (w.fileEnded) return false;
+    size_t actual = 0;
+    if (pc::TryBlockRead(gifFile, w.fileBuffer, kGifFileBufferBytes, actual) != 0 || actual == 0) {
+        w.fileEnded = true;
+        w.bufferFill = w.bufferLeft = 0;
+        return false;
+    }
+    w.bufferFill = w.bufferLeft = actual;
+    return true;
+}
+
+int ReadGifByte() {
+    GifWorkArea& w = workArea;
+    if (w.bufferLeft == 0 && !Refill()) return kEndMarker;
+    return w.fileBuffer[w.bufferFill - w.bufferLeft--];
+}
+
+// A byte of a descriptor or a colour table: the end of the file there leaves nothing to
+// decode from.
+uint8_t ReadNeededByte() {
+    int b = ReadGifByte();
+    if (b == kEndMarker) throw BrokenData{};
+    return static_cast<uint8_t>(b);
+}
+
+uint16_t ReadGifWord() {
+    uint8_t low = ReadNeededByte();
+    return static_cast<uint16_t>(low | ReadNeededByte() << 8);
+}
+
+void ReadColourTable(uint16_t entries) {
+    GifWorkArea& w = workArea;
+    for (size_t i = 0; i < size_t{entries} * 3; ++i) w.paletteBuffer[i] = ReadNeededByte();
+}
+
+void SkipBytes(size_t count) {
+    GifWorkArea& w = workArea;
+    while (count > 0) {
+        if (w.bufferLeft == 0 && !Refill()) return;
+        size_t take = std::min(count, w.bufferLeft);
+        w.bufferLeft -= take;
+        count -= take;
+    }
+}
+
+// Skips sub-blocks up to and including the zero-length terminator; the end of the file ends
+// the skip.
+void SkipSubBlocks() {
+    for (;;) {
+        int length = ReadGifByte();
+        if (length <= 0) return;
+        SkipBytes(static_cast<size_t>(length));
+    }
+}
+
+void SkipImageData() {
+    SkipBytes(workArea.blockLeft);
+    workArea.blockLeft = 0;
+    SkipSubBlocks();
+}
+
+// The next byte of the image data; sub-block boundaries are invisible to the code reader.
+uint8_t NextDataByte() {
+    GifWorkArea& w = workArea;
+    if (w.blockLeft == 0) {
+        int length = ReadGifByte();
+        if (length <= 0) throw BrokenData{};  // the data ends before its end code
+        w.blockLeft = static_cast<uint16_t>(length);
+    }
+    int b = ReadGifByte();
+    if (b == kEndMarker) throw BrokenData{};
+    --w.blockLeft;
+    return static_cast<uint8_t>(b);
+}
+
+// The counters the decoding of one image touches for every code. They are kept in a local
+// of DecodeImage rather than in the work area, so that they can stay in registers: the
+// pixel stores could otherwise alias any byte of the work area. The work area gets them back
+// when the image ends.
+struct LzwRun {
+    uint32_t bitBuffer = 0;
+    uint32_t bitCount = 0;
+    uint32_t codeSize = 0, nextCode = 0, codeLimit = 0;
+    int32_t oldCode = -1;
+    uint32_t rowFill = 0, pixelsLeft = 0;
+    // Data bytes taken from the work area's counts in advance: they lie in one sub-block and
+    // in the buffer, so they need no checks.
+    const uint8_t* next = nullptr;
+    uint32_t run = 0;
+};
+
+void ReserveRun(LzwRun& r) {
+    GifWorkArea& w = workArea;
+    r.run = static_cast<uint32_t>(std::min<size_t>(w.blockLeft, w.bufferLeft));
+    r.next = w.fileBuffer + (w.bufferFill - w.bufferLeft);
+    w.blockLeft = static_cast<uint16_t>(w.blockLeft - r.run);
+    w.bufferLeft -= r.run;
+}
+
+void ReturnRun(LzwRun& r) {
+    GifWorkArea& w = workArea;
+    w.blockLeft = static_cast<uint16_t>(w.blockLeft + r.run);
+    w.bufferLeft += r.run;
+    r.run = 0;
+}
+
+uint8_t NextDataByteSlow(LzwRun& r) {
+    uint8_t b = NextDataByte();
+    ReserveRun(r);
+    return b;
+}
+
+// Codes come low bit first; bytes are fetched only as the code needs them, so the reader
+// never runs past the end code into the next block.
+inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
+    while (r.bitCount < width) {
+        uint8_t b = r.run > 0 ? (--r.run, *r.next++) : NextDataByteSlow(r);
+        r.bitBuffer |= uint32_t{b} << r.bitCount;
+        r.bitCount += 8;
+    }
+    uint32_t code = r.bitBuffer & ((1u << width) - 1);
+    r.bitBuffer >>= width;
+    r.bitCount -= width;
+    return code;
+}
+
+void ResetCodeTable(LzwRun& r) {
+    GifWorkArea& w = workArea;
+    r.nextCode = w.clearCode + 2u;
+    r.codeLimit = 2u * w.clearCode;
+    for (uint16_t c = 0; c < w.clearCode; ++c) {
+        w.codeFirst[c] = w.codeSuffix[c] = static_cast<uint8_t>(c);
+        w.codePrefix[c] = kCodeRoot;
+        w.codeLength[c] = 1;
+        w.codeHead[c] = c & 0xFF;
+    }
+    std::fill(w.codePrefix.begin() + w.clearCode, w.codePrefix.end(), kCodeUndefined);
+}
+
+// Defines the next entry as the string of prefix followed by the first index of code's
+// string. A full table stays as it is: later codes are read against it unchanged.
+inline void AddCode(LzwRun& r, uint32_t prefix, uint32_t code) {
+    GifWorkArea& w = workArea;
+    uint32_t e = r.nextCode;
+    if (e >= kGifCodeTableSize) return;
+    uint8_t last = w.codeFirst[code];
+    uint32_t prefixLength = w.codeLength[prefix];
+    w.codePrefix[e] = static_cast<uint16_t>(prefix);
+    w.codeSuffix[e] = last;
+    w.codeFirst[e] = w.codeFirst[prefix];
+    w.codeLength[e] = static_cast<uint16_t>(prefixLength + 1);
+    w.codeHead[e] = w.codeHead[prefix];
+    if (prefixLength < 8) w.codeHead[e] |= uint64_t{last} << (8 * prefixLength);
+    ++r.nextCode;
+    if (r.nextCode == r.codeLimit && r.codeSize < 12) {
+        ++r.codeSize;
+        r.codeLimit *= 2;
+    }
+}
+
+// The row is complete: draw it and choose the next one. Rows past the last pass of an
+// interlaced image are dropped, so its excess data cannot paint over the picture.
+void FinishRow(LzwRun& r) {
+    GifWorkArea& w = workArea;
+    bool beyondImage = w.interlaced && w.rowY >= w.imageHeight;
+    if (!beyondImage && w.rowY < kRowLimit)
+        PutRow(static_cast<uint16_t>(w.rowY), w.rowBuffer.data(),
+               static_cast<uint16_t>(std::min<size_t>(w.imageWidth, kGifRowBufferBytes)));
+    r.rowFill = 0;
+    r.pixelsLeft = w.imageWidth;
+    if (!w.interlaced) {
+        if (w.rowY < kRowLimit) ++w.rowY;
+        return;
+    }
+    if (w.rowY < kRowLimit) w.rowY += kPassStep[w.pass];
+    while (w.rowY >= w.imageHeight && w.pass < 3) {
+        ++w.pass;
+        w.rowY = kPassStart[w.pass];
+    }
+}
+
+// Places pixels into the row; pixels right of the row buffer are counted but not kept (no
+// screen is that wide).
+void PutPixel(LzwRun& r, const uint8_t* pixels, size_t count) {
+    GifWorkArea& w = workArea;
+    while (count > 0) {
+        size_t take = std::min<size_t>(count, r.pixelsLeft);
+        if (r.rowFill < kGifRowBufferBytes) {
+            size_t kept = std::min(take, kGifRowBufferBytes - r.rowFill);
+            std::memcpy(&w.rowBuffer[r.rowFill], pixels, kept);
+        }
+        r.rowFill += static_cast<uint32_t>(take);
+        r.pixelsLeft -= static_cast<uint32_t>(take);
+        pixels += take;
+        count -= take;
+        if (r.pixelsLeft == 0) FinishRow(r);
+    }
+}
+
+// Writes the string of a code. Its last indices come from walking the prefix chain, last
+// first, so they are stored from the back; the walk ends at the code of the string's first 8
+// indices, which go in with one store. The store may write up to 7 bytes past the string:
+// they lie in the buffer's spare room or where the next pixels go.
+inline void EmitString(LzwRun& r, uint32_t code) {
+    GifWorkArea& w = workArea;
+    uint32_t length = w.codeLength[code];
+    bool direct = length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes;
+    uint8_t* out = direct ? &w.rowBuffer[r.rowFill] : w.stringBuffer.data();
+    uint32_t c = code;
+    for (uint32_t i = length; i > 8;) {
+        out[--i] = w.codeSuffix[c];
+        c = w.codePrefix[c] & (kGifCodeTableSize - 1);
+    }
+    std::memcpy(out, &w.codeHead[c], 8);
+    if (!direct) {
+        PutPixel(r, out, length);
+        return;
+    }
+    r.rowFill += length;
+    r.pixelsLeft -= length;
+    if (r.pixelsLeft == 0) FinishRow(r);
+}
+
+void DecodeImage(int minCodeSize) {
+    GifWorkArea& w = workArea;
+    // Outside 2 to 11 the codes would not fit the 12-bit table.
+    if (minCodeSize < 2 || minCodeSize > 11) throw BrokenData{};
+    w.clearCode = static_cast<uint16_t>(1u << minCodeSize);
+    w.endCode = static_cast<uint16_t>(w.clearCode + 1);
+    w.imageDone = false;
+    w.pass = 0;
+    w.rowY = 0;
+    LzwRun r;
+    r.codeSize = minCodeSize + 1u;
+    ResetCodeTable(r);
+    r.oldCode = -1;
+    r.pixelsLeft = w.imageWidth;
+    r.rowFill = 0;
+    const uint32_t clearCode = w.clearCode, endCode = w.endCode;
+    bool drawn = w.imageWidth != 0;
+    ReserveRun(r);
+    for (;;) {
+        uint32_t code = ReadCode(r, r.codeSize);
+        if (code == clearCode) {
+            ResetCodeTable(r);
+            r.codeSize = minCodeSize + 1u;
+            r.oldCode = -1;
+            continue;
+        }
+        if (code == endCode) break;
+        if (w.codePrefix[code] == kCodeUndefined) {
+            // Only the entry about to be defined may come undefined, and only after another
+            // code: its string is the previous one followed by its own first index.
+            if (code != r.nextCode || r.oldCode < 0) throw BrokenData{};
+            AddCode(r, static_cast<uint32_t>(r.oldCode), static_cast<uint32_t>(r.oldCode));
+        } else if (r.oldCode >= 0) {
+            AddCode(r, static_cast<uint32_t>(r.oldCode), code);
+        }
+        if (drawn) EmitString(r, code);
+        r.oldCode = static_cast<int32_t>(code);
+    }
+    ReturnRun(r);
+    w.bitBuffer = r.bitBuffer;
+    w.bitCount = static_cast<uint16_t>(r.bitCount);
+    w.codeSize = static_cast<uint16_t>(r.codeSize);
+    w.nextCode = static_cast<uint16_t>(r.nextCode);
+    w.codeLimit = static_cast<uint16_t>(r.codeLimit);
+    w.oldCode = r.oldCode;
+    w.rowFill = static_cast<uint16_t>(r.rowFill);
+    w.pixelsLeft = static_cast<uint16_t>(r.pixelsLeft);
+    SkipImageData();
+    w.imageDone = true;
+}
+
+void ReadImage() {
+    GifWorkArea& w = workArea;
+    ReadGifWord();  // left and top: every image is drawn from the top-left corner
+    ReadGifWord();
+    uint16_t width = ReadGifWord();
+    uint16_t height = ReadGifWord();
+    uint8_t flags = ReadNeededByte();
+    w.imageWidth = width;
+    w.imageHeight = height;
+    w.interlaced = flags & 0x40;
+    if (flags & 0x80) {
+        auto entries = static_cast<uint16_t>(2u << (flags & 7));
+        ReadColourTable(entries);
+        LoadPalette(entries);
+    }
+    SetBorderColour(w.backgroundIndex);
+    w.blockLeft = 0;
+    int minCodeSize = ReadNeededByte();
+    DecodeImage(minCodeSize);
+}
+
+GifResult ReadFile() {
+    GifWorkArea& w = workArea;
+    if (ReadGifByte() != 'G') return kGifNotGif;
+    SkipBytes(5);  // the rest of the signature and the version are not examined
+    for (int i = 0; i < 4; ++i) ReadGifByte();  // logical screen size: the caller's concern
+    int flags = ReadGifByte();
+    int background = ReadGifByte();
+    if (ReadGifByte() != 0) return kGifBadBlock;
+    w.backgroundIndex = static_cast<uint8_t>(background);
+    if (flags & 0x80) {
+        auto entries = static_cast<uint16_t>(2u << (flags & 7));
+        ReadColourTable(entries);
+        LoadPalette(entries);
+    }
+    for (;;) {
+        switch (ReadGifByte()) {
+            case kEndMarker:
+            case ';': return kGifOk;
+            case ',': ReadImage(); break;
+            case '!':
+                ReadGifByte();  // the label: every kind of extension is skipped
+                SkipSubBlocks();
+                break;
+            default: return kGifBadBlock;
+        }
+    }
+}
+
+}  // namespace
+
+GifWorkArea& GifWork() { return workArea; }
+
+GifResult DecodeGif(std::string_view fileName, std::span<uint8_t, kGifFileBufferBytes> fileBuffer) {
+    GifWorkArea& w = workArea;
+    std::memset(static_cast<void*>(&w), 0, sizeof w);
+    w.currentBank = kBankUnknown;
+    w.fileBuffer = fileBuffer.data();
+    if (pc::TryReset(gifFile, fileName) != 0) return kGifOpenFailed;
+    w.fileOpen = true;
+    size_t actual = 0;
+    if (pc::TryBlockRead(gifFile, w.fileBuffer, kGifFileBufferBytes, actual) != 0) {
+        CloseGifFile();
+        return kGifOpenFailed;
+    }
+    w.bufferFill = w.bufferLeft = actual;
+    // The file is closed on every way out, an end of the program included.
+    struct CloseOnExit {
+        ~CloseOnExit() { CloseGifFile(); }
+    } closeOnExit;
+    try {
+        return ReadFile();
+    } catch (const BrokenData&) {
+        return kGifBrokenData;
+    }
+}
+
+void GifReadFailure() {
+    CloseGifFile();
+    SetVideoMode(3);
+    pc::WriteLine("Error while reading GIF file");
+}
+
+}  // namespace viewer

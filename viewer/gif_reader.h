@@ -1,0 +1,77 @@
+// The GIF reader: decodes a GIF file straight onto the graphics screen, each finished row
+// through the row writer, each colour table into the DAC.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace viewer {
+
+constexpr size_t kGifFileBufferBytes = 32000;
+constexpr size_t kGifRowBufferBytes = 2048;
+constexpr size_t kGifCodeTableSize = 4096;
+
+// Results of DecodeGif.
+enum GifResult : uint16_t {
+    kGifOk = 0,          // read up to the trailer, or up to the end of the file
+    kGifOpenFailed = 1,  // opening the file or reading its first buffer failed
+    kGifNotGif = 2,      // the first byte is not "G"
+    kGifBadBlock = 3,    // a non-zero byte after the background index, or an unknown block
+    kGifBrokenData = 4,  // the file ends, or its data breaks, inside an image
+};
+
+constexpr uint16_t kCodeRoot = 0xFFFF;       // codePrefix of a root code
+constexpr uint16_t kCodeUndefined = 0xFFFE;  // codePrefix of an entry not defined yet
+
+// Every table and counter of one decode. DecodeGif zeroes all of it when it starts, so a
+// decode never sees what an earlier one left, and nothing is allocated while decoding.
+struct GifWorkArea {
+    std::array<uint8_t, 768> paletteBuffer{};  // red, green, blue; 8 bits until loaded
+    // Both buffers have room for a whole 8-byte store past their last byte.
+    std::array<uint8_t, kGifRowBufferBytes + 8> rowBuffer{};
+    std::array<uint8_t, kGifCodeTableSize + 8> stringBuffer{};
+    std::array<uint8_t, kGifCodeTableSize> codeFirst{};
+    std::array<uint8_t, kGifCodeTableSize> codeSuffix{};
+    std::array<uint16_t, kGifCodeTableSize> codePrefix{};
+    std::array<uint16_t, kGifCodeTableSize> codeLength{};  // indices in each code's string
+    std::array<uint64_t, kGifCodeTableSize> codeHead{};    // its first 8 indices, lowest byte first
+
+    bool fileOpen = false;
+    uint8_t* fileBuffer = nullptr;  // the caller's buffer
+    size_t bufferFill = 0;          // bytes the last read put into it
+    size_t bufferLeft = 0;
+    bool fileEnded = false;         // every further byte is the end marker
+
+    uint16_t blockLeft = 0;
+    uint32_t bitBuffer = 0;
+    uint16_t bitCount = 0;
+    uint16_t clearCode = 0, endCode = 0, codeSize = 0, nextCode = 0, codeLimit = 0;
+    int32_t oldCode = -1;
+    bool imageDone = false;
+    uint16_t imageWidth = 0, imageHeight = 0;
+    uint8_t interlaced = 0;
+    uint16_t rowFill = 0;
+    uint16_t pixelsLeft = 0;
+    uint32_t rowY = 0;  // wider than a screen row, so that a long overrun never wraps to 0
+    uint8_t pass = 0;
+    uint8_t backgroundIndex = 0;
+    uint16_t currentBank = 0;  // the bank the VBE window shows, kept for the row writer
+};
+
+// currentBank at the start of a decode: the window may show any bank, so the first row
+// places it.
+constexpr uint16_t kBankUnknown = 0xFFFF;
+
+GifWorkArea& GifWork();
+
+// Decodes the file of the current directory into the current video mode. The buffer is read
+// into in whole blocks of its size; the file is closed before the result is returned.
+GifResult DecodeGif(std::string_view fileName, std::span<uint8_t, kGifFileBufferBytes> fileBuffer);
+
+// The answer to a broken picture: closes the decoder's file if it is still open, sets text
+// mode 3 and writes "Error while reading GIF file". It returns; the caller waits for a key.
+void GifReadFailure();
+
+}  // namespace viewer

@@ -1,0 +1,112 @@
+#include "viewer/gif_view.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/timer.h"
+#include "viewer/error_tones.h"
+#include "viewer/gif_reader.h"
+#include "viewer/video_modes.h"
+
+namespace viewer {
+
+namespace {
+
+GifViewState gifView;
+
+constexpr int kHeapFull = 203;
+constexpr uint32_t kTooLargePauseMs = 1200;
+
+uint16_t HeaderWord(size_t at) {
+    return static_cast<uint16_t>(gifView.gifHeader[at] | gifView.gifHeader[at + 1] << 8);
+}
+uint16_t PictureWidth() { return HeaderWord(6); }
+uint16_t PictureHeight() { return HeaderWord(8); }
+
+// A function or cursor key is taken whole, so its scan code never reaches the caller's loop.
+void WaitForKey() {
+    if (pc::ReadKey() == 0) pc::ReadKey();
+}
+
+// A header that cannot be read: the message on the text screen and a key, as for a broken
+// picture.
+void HeaderUnreadable() {
+    GifReadFailure();
+    WaitForKey();
+}
+
+}  // namespace
+
+GifViewState& GifView() { return gifView; }
+
+bool ChooseVideoMode() {
+    uint16_t w = PictureWidth(), h = PictureHeight();
+    uint16_t mode;
+    if (VesaPresent()) {
+        if (w <= 320 && h <= 200) mode = 0x13;
+        else if (w <= 640 && h <= 480) mode = 0x101;
+        else if (w <= 800 && h <= 600) mode = 0x103;
+        else if (w <= 1024 && h <= 768) mode = 0x105;
+        else return false;
+    } else {
+        mode = w <= 320 && h <= 200 ? 0x13 : 0x12;
+    }
+    return SetVideoMode(mode);
+}
+
+void ViewGif(const std::string& entry) {
+    pc::ClearScreen();
+    {
+        pc::BlockFile file;
+        if (pc::TryReset(file, entry) != 0) {
+            pc::WriteLine("File not found, try again");
+            ErrorTones();
+            return;
+        }
+        size_t actual = 0;
+        int readError = pc::TryBlockRead(file, gifView.gifHeader.data(), gifView.gifHeader.size(), actual);
+        int closeError = pc::TryClose(file);
+        if (readError != 0 || closeError != 0 || actual < gifView.gifHeader.size()) {
+            HeaderUnreadable();
+            return;
+        }
+    }
+
+    uint16_t w = PictureWidth(), h = PictureHeight();
+    bool fits = (w <= 640 && h <= 480) || (VesaPresent() && w <= 1024 && h <= 768);
+    if (!fits) {
+        pc::WriteLine("Cannot display the image");
+        ErrorTones();
+        pc::Delay(kTooLargePauseMs);
+        return;
+    }
+    if (!ChooseVideoMode()) {
+        pc::WriteLine("Unable to set video mode");
+        ErrorTones();
+        return;
+    }
+    // Black until the picture's own colour table arrives.
+    GifWork().paletteBuffer.fill(0);
+    LoadPalette(256);
+
+    GifResult result;
+    {
+        std::unique_ptr<uint8_t[]> fileBuffer(new (std::nothrow) uint8_t[kGifFileBufferBytes]);
+        if (!fileBuffer) pc::RunError(kHeapFull);
+        result = DecodeGif(entry,
+                           std::span<uint8_t, kGifFileBufferBytes>(fileBuffer.get(), kGifFileBufferBytes));
+    }
+    if (result != kGifOk) {
+        GifReadFailure();
+        WaitForKey();
+        return;
+    }
+    WaitForKey();
+    SetVideoMode(3);
+}
+
+}  // namespace viewer

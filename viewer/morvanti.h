@@ -1,0 +1,8 @@
+// The viewer's entry point.
+#pragma once
+
+namespace viewer {
+
+void MorvantiMain();
+
+}  // namespace viewer
