@@ -12,27 +12,28 @@ void PushKey(Machine& m, uint8_t character, uint8_t scanCode) {
         // A full buffer drops the key, as the BIOS does.
         if (m.keyboard.keys.size() >= kKeyBufferSlots) return;
         m.keyboard.keys.push_back({character, scanCode});
+        m.keyboard.waiting.store(true, std::memory_order_release);
     }
     m.keyboard.arrived.notify_all();
 }
 
-bool KeyWaiting(Machine& m) {
-    std::lock_guard<std::mutex> hold(m.keyboard.lock);
-    return m.keyboard.scanPending || !m.keyboard.keys.empty();
-}
+bool KeyWaiting(Machine& m) { return m.keyboard.waiting.load(std::memory_order_acquire); }
 
 namespace {
 
-// The cost of a poll that found nothing. The real clock sleeps its debt off in steps of a
-// millisecond, waking early for a key, so a program spinning on the keyboard keeps its pace
-// without burning a core.
+// The cost of a poll that found nothing. The real clock sleeps its debt off in steps of
+// 10 ms (less than a VGA frame, so no screen shows the bursts), waking early for a key, so a
+// program spinning on the keyboard keeps its pace without burning a core: a step of 1 ms cost
+// a program in its key loop 1.5 % of a core in wake-ups alone.
+constexpr int64_t kPollSleepStepNs = 10'000'000;
+
 void EmptyPollCost(Machine& m, int64_t costNs) {
     if (m.clock.kind == ClockKind::Virtual) {
         AdvanceNs(m, costNs);
         return;
     }
     m.clock.pollDebtNs += costNs;
-    if (m.clock.pollDebtNs < 1'000'000) return;
+    if (m.clock.pollDebtNs < kPollSleepStepNs) return;
     std::unique_lock<std::mutex> hold(m.keyboard.lock);
     m.keyboard.arrived.wait_for(hold, std::chrono::nanoseconds(m.clock.pollDebtNs), [&] {
         return !m.keyboard.keys.empty() || m.endRequested.load();
@@ -72,6 +73,7 @@ uint8_t ReadKey() {
             KeyboardBuffer& k = m.keyboard;
             if (k.scanPending) {
                 k.scanPending = false;
+                k.waiting.store(!k.keys.empty(), std::memory_order_release);
                 return k.pendingScan;
             }
             if (!k.keys.empty()) {
@@ -82,6 +84,7 @@ uint8_t ReadKey() {
                     k.scanPending = true;
                     k.pendingScan = key.scanCode;
                 }
+                k.waiting.store(k.scanPending || !k.keys.empty(), std::memory_order_release);
                 return key.character;
             }
         }

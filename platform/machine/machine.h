@@ -110,6 +110,9 @@ struct KeyboardBuffer {
     std::condition_variable arrived;
     std::deque<KeyPair> keys;
     bool scanPending = false;  // ReadKey gave 0; the scan code comes next
+    // Keys or a scan code are waiting; kept under the lock, read without it by polls, which a
+    // program in its key loop makes a hundred thousand times a second.
+    std::atomic<bool> waiting{false};
     uint8_t pendingScan = 0;
     uint64_t keysRead = 0;  // keys taken from the buffer so far
 };

@@ -1,0 +1,18 @@
+// The VGA's blink counters: the cursor turns every 8 frames, blinking characters every 16,
+// at 70 frames a second.
+#pragma once
+#include <cstdint>
+
+namespace pc::frontends {
+
+struct BlinkPhase {
+    bool characters = true, cursor = true;  // in the visible half
+    bool operator==(const BlinkPhase&) const = default;
+};
+
+inline BlinkPhase BlinkPhaseAt(int64_t ns) {
+    int64_t frame = ns * 70 / 1'000'000'000;
+    return {(frame / 16) % 2 == 0, (frame / 8) % 2 == 0};
+}
+
+}  // namespace pc::frontends

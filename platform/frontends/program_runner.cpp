@@ -1,0 +1,55 @@
+#include "platform/frontends/program_runner.h"
+
+#include <exception>
+
+namespace pc::frontends {
+
+using namespace pc::machine;
+
+ProgramThread::~ProgramThread() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProgramThread::Start(ProgramMain main, std::function<void()> ended) {
+    thread_ = std::thread([this, main, ended = std::move(ended)] {
+        Machine& m = TheMachine();
+        StartTimerThread(m);
+        try {
+            code_ = RunProgram(main);
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            code_ = 1;
+        }
+        StopTimerThread(m);
+        ended_.store(true);
+        if (ended) ended();
+    });
+}
+
+int ProgramThread::Join() {
+    if (thread_.joinable()) thread_.join();
+    return code_;
+}
+
+std::string RuntimeErrorLine(const Machine& m) {
+    static constexpr std::string_view kReport = "Runtime error ";
+    for (int row = 0; row < 25; ++row) {
+        std::string line;
+        for (int col = 0; col < 80; ++col)
+            line += static_cast<char>(Load(m.video.text[static_cast<size_t>((row * 80 + col) * 2)]));
+        size_t at = line.find(kReport);
+        if (at == std::string::npos) continue;
+        line = line.substr(at);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    }
+    return {};
+}
+
+std::string ProgramName(const char* argv0) {
+    std::string name = argv0 && *argv0 ? argv0 : "program";
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace pc::frontends

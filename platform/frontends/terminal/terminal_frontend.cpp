@@ -1,0 +1,345 @@
+#include "platform/frontends/terminal/terminal_frontend.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "platform/frontends/blink.h"
+#include "platform/frontends/program_runner.h"
+#include "platform/frontends/sdl/sdl_audio.h"
+#include "platform/frontends/terminal/key_decoder.h"
+#include "platform/frontends/terminal/screen_writer.h"
+#include "platform/machine/cp437.h"
+#include "platform/machine/screen_render.h"
+
+namespace pc::frontends {
+
+using namespace pc::machine;
+
+namespace {
+
+constexpr int kLookEveryMs = 14;
+constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?25l";
+constexpr char kGiveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
+
+// What a signal handler needs: it may have to give the terminal back itself.
+termios savedTermios;
+volatile sig_atomic_t terminalTaken = 0;
+volatile sig_atomic_t endSignals = 0;
+int wakeWrite = -1;
+
+void WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return;  // the terminal is gone
+        }
+    }
+}
+
+void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+void OnSignal(int sig) {
+    int savedErrno = errno;
+    if (sig != SIGWINCH) endSignals = endSignals + 1;
+    if (sig != SIGWINCH && endSignals > 1 && terminalTaken) {
+        // A second request to end while the first is still being served: give the terminal
+        // back here and go.
+        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+        _exit(128 + sig);
+    }
+    auto b = static_cast<uint8_t>(sig);
+    if (write(wakeWrite, &b, 1) < 0) {
+    }
+    errno = savedErrno;
+}
+
+termios RawMode(const termios& cooked) {
+    termios raw = cooked;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    raw.c_cflag |= CS8;
+    // Ctrl+C still interrupts; Ctrl+Z and Ctrl+\ become keys.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    return raw;
+}
+
+void TerminalSize(int& columns, int& rows) {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        columns = ws.ws_col;
+        rows = ws.ws_row;
+    } else {
+        columns = 80;
+        rows = 25;
+    }
+}
+
+class Terminal {
+public:
+    explicit Terminal(Machine& m) : m_(m) {}
+
+    void Take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        TakeLocked();
+    }
+
+    void Give() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return;
+        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        taken_ = false;
+        terminalTaken = 0;
+    }
+
+    // The outside program gets the terminal as it was; it comes back to us afterwards.
+    void Lend() { Give(); }
+    void Reclaim() { Take(); }
+
+    void Resized() {
+        std::lock_guard<std::mutex> hold(lock_);
+        TerminalSize(columns_, rows_);
+        writer_.Reset(columns_, rows_);
+        dirty_ = true;
+    }
+
+    // Reads what was typed, unless the terminal is lent out. False at end of input.
+    bool ReadKeys(KeyDecoder& decoder) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return true;
+        char buffer[4096];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0) return false;
+        if (n < 0) return errno == EINTR || errno == EAGAIN;
+        std::vector<KeyPair> keys;
+        decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)), NowNs(m_), keys);
+        for (const KeyPair& k : keys) PushKey(m_, k.character, k.scanCode);
+        return true;
+    }
+
+    bool Taken() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return taken_;
+    }
+
+    void Draw(bool force) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return;
+        BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
+        bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
+        if (!(m_.changed.exchange(false) || force || dirty_ || blinkTurned)) return;
+        dirty_ = false;
+        shownPhase_ = phase;
+        builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
+        std::string out;
+        writer_.Update(cells_, cursor_, out);
+        WriteAll(STDOUT_FILENO, out);
+    }
+
+private:
+    void TakeLocked() {
+        if (taken_) return;
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
+        WriteAll(STDOUT_FILENO, kTakeScreen, sizeof kTakeScreen - 1);
+        TerminalSize(columns_, rows_);
+        writer_.Reset(columns_, rows_);
+        dirty_ = true;
+        taken_ = true;
+        terminalTaken = 1;
+    }
+
+public:
+    termios rawTermios_{};
+
+private:
+    Machine& m_;
+    std::mutex lock_;
+    bool taken_ = false, dirty_ = true;
+    int columns_ = 80, rows_ = 25;
+    CellBuilder builder_;
+    ScreenWriter writer_;
+    std::vector<TermCell> cells_;
+    TermCursor cursor_;
+    BlinkPhase shownPhase_;
+};
+
+std::string Sgr(uint32_t fg, uint32_t bg) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\x1b[0;38;2;%u;%u;%u;48;2;%u;%u;%um", (fg >> 16) & 0xFF, (fg >> 8) & 0xFF,
+                  fg & 0xFF, (bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
+    return text;
+}
+
+}  // namespace
+
+std::string FinalScreenText(const Machine& m) {
+    if (!IsTextMode(m.video.mode.load())) return {};
+    auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
+        size_t at = static_cast<size_t>((row * 80 + col) * 2);
+        ch = Load(m.video.text[at]);
+        attr = Load(m.video.text[at + 1]);
+    };
+    auto blank = [&](int row, int col) {
+        uint8_t ch, attr;
+        cell(row, col, ch, attr);
+        return (ch == ' ' || ch == 0 || ch == 0xFF) && ((attr >> 4) & 7) == 0;
+    };
+    int lastRow = -1;
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col)
+            if (!blank(row, col)) lastRow = row;
+    std::string out;
+    for (int row = 0; row <= lastRow; ++row) {
+        int end = 80;
+        while (end > 0 && blank(row, end - 1)) --end;
+        int pen = -1;
+        for (int col = 0; col < end; ++col) {
+            uint8_t ch, attr;
+            cell(row, col, ch, attr);
+            attr &= 0x7F;
+            if (attr != pen) {
+                out += attr == 0x07 ? std::string("\x1b[0m")
+                                    : Sgr(DacColour(m, AttributeDacIndex(m, attr & 15)),
+                                          DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7)));
+                pen = attr;
+            }
+            char32_t c = Cp437ToUnicode(ch);
+            AppendUtf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+        }
+        out += pen >= 0 && pen != 0x07 ? "\x1b[0m\n" : "\n";
+    }
+    return out;
+}
+
+int RunTerminal(const std::string& name, ProgramMain main) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
+        std::cerr << name << ": standard input and output are not a terminal\n";
+        return 1;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SdlAudio audio;
+    std::string audioError;
+    bool sound = audio.Open(audioError);
+    if (!sound) std::cerr << name << ": no sound: " << audioError << "\n";
+
+    int wake[2];
+    if (pipe(wake) != 0) {
+        std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    fcntl(wake[0], F_SETFL, O_NONBLOCK);
+    fcntl(wake[1], F_SETFL, O_NONBLOCK);
+    fcntl(wake[0], F_SETFD, FD_CLOEXEC);
+    fcntl(wake[1], F_SETFD, FD_CLOEXEC);
+    wakeWrite = wake[1];
+    endSignals = 0;
+
+    MachineConfig config;
+    config.clock = ClockKind::Real;
+    config.hasAudio = sound;
+    config.hasAdlib = sound;
+    config.mixAudio = sound;
+    if (sound) config.audioRateHz = audio.RateHz();
+    Machine& m = ResetMachine(config);
+    Terminal terminal(m);
+    terminal.rawTermios_ = RawMode(savedTermios);
+    m.hooks.execBegin = [&terminal] { terminal.Lend(); };
+    m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
+
+    struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    sigaction(SIGHUP, &action, &oldHup);
+    sigaction(SIGWINCH, &action, &oldWinch);
+
+    terminal.Take();
+    audio.Start(m);
+    ProgramThread program;
+    program.Start(main, [] {
+        uint8_t b = kProgramEnded;
+        if (write(wakeWrite, &b, 1) < 0) {
+        }
+    });
+
+    KeyDecoder decoder;
+    bool input = true;
+    int endSignal = 0;
+    while (!program.Ended()) {
+        int timeout = kLookEveryMs;
+        if (int64_t deadline = decoder.DeadlineNs(); deadline >= 0)
+            timeout = static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m)) / 1'000'000 + 1, 0, kLookEveryMs));
+        pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        bool watchInput = input && terminal.Taken();
+        poll(fds, watchInput ? 2 : 1, timeout);
+        if (fds[0].revents & POLLIN) {
+            uint8_t got[64];
+            ssize_t n = read(wake[0], got, sizeof got);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (got[i] == SIGWINCH) {
+                    terminal.Resized();
+                } else if (got[i] != kProgramEnded && endSignal == 0) {
+                    endSignal = got[i];
+                    RequestEnd(128 + endSignal);
+                }
+            }
+        }
+        if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!terminal.ReadKeys(decoder)) {
+                // The terminal went away: end as a hang-up would.
+                input = false;
+                if (endSignal == 0) {
+                    endSignal = SIGHUP;
+                    RequestEnd(128 + SIGHUP);
+                }
+            }
+        }
+        std::vector<KeyPair> keys;
+        decoder.Expire(NowNs(m), keys);
+        for (const KeyPair& k : keys) PushKey(m, k.character, k.scanCode);
+        terminal.Draw(false);
+    }
+    int code = program.Join();
+    audio.Close();
+    terminal.Draw(true);
+    terminal.Give();
+    WriteAll(STDOUT_FILENO, FinalScreenText(m));
+    if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
+
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGHUP, &oldHup, nullptr);
+    sigaction(SIGWINCH, &oldWinch, nullptr);
+    wakeWrite = -1;
+    close(wake[0]);
+    close(wake[1]);
+    return endSignal ? 128 + endSignal : code;
+}
+
+}  // namespace pc::frontends

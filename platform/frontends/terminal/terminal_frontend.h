@@ -1,0 +1,19 @@
+// The terminal: the machine's screen drawn in the alternate screen with 24-bit colours and
+// code page 437 glyphs as UTF-8, keys read raw, the terminal given back as it was at every end.
+#pragma once
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "platform/program.h"
+
+namespace pc::frontends {
+
+// Needs standard input and output to be a terminal; gives the exit status.
+int RunTerminal(const std::string& name, ProgramMain main);
+
+// The text screen as lines for the normal screen buffer, in its colours (the plain light grey
+// on black in the terminal's own colours), blank rows at the end and blanks at the ends of
+// rows left out.
+std::string FinalScreenText(const machine::Machine& m);
+
+}  // namespace pc::frontends

@@ -1,0 +1,213 @@
+// The terminal front end inside tmux: keys sent with send-keys must give the text the
+// harness gives for the same keys, an outside program must get the terminal as it was, and
+// every end must give the terminal back exactly, with the last screen left readable.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/frontends/headless/harness.h"
+#include "tests/frontends/demo_program.h"
+#include "tests/frontends/e2e_support.h"
+
+namespace pc::frontends {
+namespace {
+
+std::string RightTrimmed(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(RightTrimmed(line));
+    return out;
+}
+
+// A line of 80 cells with the cells whose attribute blinks (from an attribute dump line) as
+// '?', blanks at the end left out.
+std::string MaskBlinking(const std::string& line, const std::string& attrLine) {
+    std::string out;
+    size_t i = 0;
+    for (size_t col = 0; col < 80; ++col) {
+        std::string cell = " ";
+        if (i < line.size()) {
+            auto b = static_cast<unsigned char>(line[i]);
+            size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            cell = line.substr(i, n);
+            i += n;
+        }
+        bool blink = col * 2 < attrLine.size() && std::string("89ABCDEF").find(attrLine[col * 2]) != std::string::npos;
+        out += blink ? "?" : cell;
+    }
+    return RightTrimmed(out);
+}
+
+// One private tmux server with one 100x30 pane running sh in a folder of its own.
+class Tmux {
+public:
+    explicit Tmux(const std::string& dir)
+        : dir_(dir), server_("frontends-test-" + std::to_string(getpid()) + "-" + std::to_string(++servers_)) {
+        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::Quote(dir) + " sh") == 0;
+    }
+    ~Tmux() { Run("kill-server"); }
+    bool Ok() const { return ok_; }
+
+    int Run(const std::string& args, std::string* out = nullptr) {
+        return e2e::Shell("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null", out);
+    }
+    void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
+    void Literal(const std::string& text) { Run("send-keys -t t -l " + e2e::Quote(text)); }
+    std::string Screen() {
+        std::string out;
+        Run("capture-pane -p -t t", &out);
+        return out;
+    }
+    // Waits until the pane shows the text; gives whether it did.
+    bool WaitFor(const std::string& text, int seconds = 15) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (Screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Runs a program from the pane's shell with no display, noting its status and the
+    // terminal's settings before and after.
+    void Start(const std::string& program) {
+        Literal("stty -g >before.txt; env -u DISPLAY -u WAYLAND_DISPLAY sh -c 'echo $$ >pid.txt; exec " + program +
+                "'; echo $? >status.txt; stty -g >after.txt");
+        Keys("Enter");
+    }
+    int WaitForStatus() {
+        for (int i = 0; i < 300; ++i) {
+            std::string s = e2e::ReadFile(dir_ + "/after.txt");
+            if (!s.empty()) return std::stoi(e2e::ReadFile(dir_ + "/status.txt"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    std::string Pid() { return RightTrimmed(Lines(e2e::ReadFile(dir_ + "/pid.txt")).at(0)); }
+
+private:
+    static inline int servers_ = 0;
+    std::string dir_, server_;
+    bool ok_ = false;
+};
+
+class TerminalEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string missing;
+        if (!e2e::HaveTools({"tmux"}, missing)) GTEST_SKIP() << missing << " is not installed";
+        dir = e2e::TempFolder("terminal_e2e");
+        ASSERT_FALSE(dir.empty());
+    }
+    std::string File(const std::string& name) { return e2e::ReadFile(dir + "/" + name); }
+    std::string dir;
+};
+
+TEST_F(TerminalEndToEnd, DemoShowsTheHarnessTextLendsTheTerminalAndGivesItBack) {
+    // The outside program notes the terminal settings it was given.
+    e2e::WriteFile(dir + "/OUTSIDE.SH", "#!/bin/sh\nstty -g >outside.txt\necho outside program ran\n");
+    ASSERT_EQ(chmod((dir + "/OUTSIDE.SH").c_str(), 0755), 0);
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(DEMO_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Front end demo")) << tmux.Screen();
+    tmux.Keys("F1 Up a M-x C-b BTab DC");
+    tmux.Literal("é");
+    ASSERT_TRUE(tmux.WaitFor("key 130")) << tmux.Screen();
+
+    headless::HarnessOptions options;
+    options.directory = dir;
+    options.textFile = dir + "/harness.txt";
+    options.hasAudio = options.hasAdlib = false;
+    options.script = "F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext";
+    std::string error;
+    headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
+    ASSERT_EQ(error, "");
+    std::vector<std::string> want = Lines(File("htext.txt")), got = Lines(tmux.Screen());
+    ASSERT_GE(got.size(), 25u);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(got[row], want[row]) << "row " << row + 1;
+
+    tmux.Keys("x");
+    for (int i = 0; i < 200 && File("outside.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(File("outside.txt"), File("before.txt")) << "the outside program gets the terminal as it was";
+
+    tmux.Keys("g");
+    ASSERT_TRUE(tmux.WaitFor("\u2580\u2580\u2580\u2580")) << "half blocks\n" << tmux.Screen();
+    tmux.Keys("Escape");  // a lone Esc, told from a sequence by its timeout
+    ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+
+    tmux.Keys("Escape");
+    ASSERT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(File("after.txt"), File("before.txt"));
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("Front end demo ended."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("stty -g >before.txt"), std::string::npos) << "the command line is back in view\n"
+                                                                        << screen;
+    EXPECT_EQ(File("EXITED.TXT"), "exit chain ran\r\n");
+}
+
+TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
+    struct Case {
+        const char* name;
+        const char* keys;    // sent to the pane, or empty
+        const char* signal;  // sent with kill, or empty
+        int status;
+        const char* shown;  // left on the screen, or empty
+    };
+    const Case cases[] = {
+        {"Ctrl+C", "C-c", "", 130, ""},
+        {"SIGTERM", "", "TERM", 143, ""},
+        {"SIGHUP", "", "HUP", 129, ""},
+        {"run-time error", "e", "", 201, "Runtime error 201 at "},
+    };
+    for (const Case& c : cases) {
+        std::string caseDir = e2e::TempFolder("terminal_end");
+        Tmux tmux(caseDir);
+        ASSERT_TRUE(tmux.Ok());
+        tmux.Start(DEMO_PATH);
+        ASSERT_TRUE(tmux.WaitFor("Front end demo")) << c.name;
+        if (*c.keys) tmux.Keys(c.keys);
+        if (*c.signal) e2e::Shell(std::string("kill -") + c.signal + " " + tmux.Pid());
+        EXPECT_EQ(tmux.WaitForStatus(), c.status) << c.name;
+        EXPECT_EQ(e2e::ReadFile(caseDir + "/after.txt"), e2e::ReadFile(caseDir + "/before.txt")) << c.name;
+        EXPECT_EQ(e2e::ReadFile(caseDir + "/EXITED.TXT"), "exit chain ran\r\n") << c.name;
+        if (*c.shown) {
+            EXPECT_NE(tmux.Screen().find(c.shown), std::string::npos) << c.name << "\n" << tmux.Screen();
+        }
+    }
+}
+
+#ifdef MORVANTI_PATH
+TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
+               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    std::string want = File("hmain.txt"), attrs = File("hmain.attr");
+    if (want.find("MORVANTI") == std::string::npos) GTEST_SKIP() << "the viewer does not show its banner yet";
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(MORVANTI_PATH);
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("Member Listing")) << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<std::string> wantLines = Lines(want), attrLines = Lines(attrs), got = Lines(tmux.Screen());
+    ASSERT_GE(got.size(), 25u);
+    // Blinking cells may be in their hidden phase: they are left out.
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(MaskBlinking(got[row], attrLines[row]), MaskBlinking(wantLines[row], attrLines[row])) << "row " << row + 1;
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(File("after.txt"), File("before.txt"));
+}
+#endif
+
+}  // namespace
+}  // namespace pc::frontends

@@ -1,0 +1,155 @@
+// The real window under a virtual X server: keys typed with xdotool must give the picture
+// the harness gives for the same keys, pixel for pixel, at 4:3 with the border round it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/frontends/headless/harness.h"
+#include "platform/frontends/sdl/window_geometry.h"
+#include "platform/machine/screen_render.h"
+#include "tests/frontends/demo_program.h"
+#include "tests/frontends/e2e_support.h"
+
+namespace pc::frontends {
+namespace {
+
+struct Step {
+    std::string xdotool;  // what is typed, as xdotool commands
+    std::string shot;     // the screenshot taken after it, or empty
+};
+
+// Runs the binary in a window under Xvfb; gives its exit status. Screenshots land in dir.
+int RunInWindow(const std::string& binary, const std::string& dir, const std::vector<Step>& steps,
+                const std::string& ending) {
+    std::string name = binary.substr(binary.rfind('/') + 1);
+    std::string script = "cd " + e2e::Quote(dir) + "\n" + e2e::Quote(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
+                         "id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1)\n" +
+                         "xdotool windowfocus --sync $id\nsleep 0.5\n";
+    for (const Step& s : steps) {
+        script += s.xdotool + "\nsleep 1.5\n";
+        if (!s.shot.empty()) script += "import -window $id " + s.shot + ".png\n";
+    }
+    script += ending + "\nwait $pid\necho $? >status.txt\n";
+    e2e::WriteFile(dir + "/window.sh", script);
+    // A display of its own for each run; the virtual server's default depth is too shallow.
+    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh " + e2e::Quote(dir + "/window.sh") +
+                            " >" + e2e::Quote(dir + "/xvfb.txt") + " 2>&1");
+    if (status != 0) return -1000 - status;
+    std::string code = e2e::ReadFile(dir + "/status.txt");
+    return code.empty() ? -1 : std::stoi(code);
+}
+
+// Compares the window's screenshot with the harness's picture: the centre of every picture
+// pixel as the window scales it, the border band, the bars. Gives the differing pixels.
+// Text cells whose attribute blinks (from the harness's attribute dump) may be in either
+// phase in the window, so they are left out.
+int CompareWithPicture(const e2e::Image& shot, const e2e::Image& picture, uint32_t border, std::string& note,
+                       const std::string& attrDump = {}) {
+    auto blinks = [&](int x, int y) {
+        size_t at = static_cast<size_t>(y / 16) * 161 + static_cast<size_t>(x / 9) * 2;
+        return at < attrDump.size() && std::string("89ABCDEF").find(attrDump[at]) != std::string::npos;
+    };
+    Canvas c = CanvasFor(picture.width, picture.height);
+    Rect r = FitFourByThree(shot.width, shot.height);
+    auto windowX = [&](double cx) { return r.x + static_cast<int>((cx + 0.5) * r.w / c.width); };
+    auto windowY = [&](double cy) { return r.y + static_cast<int>((cy + 0.5) * r.h / c.height); };
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (!attrDump.empty() && blinks(x, y)) continue;
+            uint32_t want = picture.At(x, y), got = shot.At(windowX(x + c.borderX), windowY(y + c.borderY));
+            if (want != got && differing++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "first difference at %d,%d: %06X in the window, %06X wanted", x, y,
+                              got, want);
+                note = text;
+            }
+        }
+    }
+    if (shot.At(windowX(0), windowY(0)) != border) ++differing, note += " [border colour]";
+    if (r.x > 0 && shot.At(0, shot.height / 2) != 0) ++differing, note += " [side bar]";
+    if (r.y > 0 && shot.At(shot.width / 2, 0) != 0) ++differing, note += " [top bar]";
+    return differing;
+}
+
+class WindowEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string missing;
+        if (!e2e::HaveTools({"xvfb-run", "xdotool", "import", "convert", "identify"}, missing))
+            GTEST_SKIP() << missing << " is not installed";
+        dir = e2e::TempFolder("window_e2e");
+        ASSERT_FALSE(dir.empty());
+    }
+    std::string dir;
+};
+
+TEST_F(WindowEndToEnd, DemoShowsTheHarnessPicturesInTextAndGraphicsModes) {
+    std::vector<Step> steps = {
+        // xdotool types é by binding a spare key code for a moment; the delay keeps the
+        // binding until the window has looked the key up.
+        {"xdotool key F1 Up a alt+x ctrl+b shift+Tab Delete\nxdotool type --delay 300 'é'", "text"},
+        {"xdotool key g", "graphics"},
+        // A smaller, wider window: the picture keeps 4:3 with bars beside it.
+        {"xdotool windowmove --sync $id 0 0 windowsize --sync $id 900 400", "resized"},
+        {"xdotool key Escape", ""},
+    };
+    int status = RunInWindow(DEMO_PATH, dir, steps, "xdotool key Escape");
+    ASSERT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt") << e2e::ReadFile(dir + "/xvfb.txt");
+    EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "exit chain ran\r\n");
+
+    headless::HarnessOptions options;
+    options.directory = dir;
+    options.textFile = dir + "/harness.txt";
+    options.hasAudio = options.hasAdlib = false;
+    options.script = "F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext g snap:hgraphics Esc Esc";
+    std::string error;
+    headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
+    ASSERT_EQ(error, "");
+
+    const uint32_t blue = 0x0000AA;  // the demo's border, DAC entry 1
+    struct Pair {
+        const char* window;
+        const char* harness;
+    };
+    for (Pair p : {Pair{"text", "htext"}, Pair{"graphics", "hgraphics"}, Pair{"resized", "hgraphics"}}) {
+        e2e::Image shot, picture;
+        ASSERT_TRUE(e2e::LoadImage(dir + "/" + p.window + ".png", shot)) << p.window;
+        ASSERT_TRUE(e2e::LoadImage(dir + "/" + p.harness + ".png", picture)) << p.harness;
+        std::string note;
+        EXPECT_EQ(CompareWithPicture(shot, picture, blue, note), 0) << p.window << ": " << note;
+    }
+}
+
+TEST_F(WindowEndToEnd, EndingBySignalRunsTheExitChainAndAnErrorIsReportedOnStandardError) {
+    ASSERT_EQ(RunInWindow(DEMO_PATH, dir, {}, "kill -TERM $pid"), 0);
+    EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "exit chain ran\r\n");
+
+    std::string errorDir = e2e::TempFolder("window_e2e_error");
+    ASSERT_EQ(RunInWindow(DEMO_PATH, errorDir, {}, "xdotool key e"), 201);
+    std::string err = e2e::ReadFile(errorDir + "/err.txt");
+    EXPECT_NE(err.find("frontend_demo: Runtime error 201 at "), std::string::npos) << err;
+    EXPECT_EQ(e2e::ReadFile(errorDir + "/EXITED.TXT"), "exit chain ran\r\n");
+}
+
+#ifdef MORVANTI_PATH
+TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
+    std::string text;
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
+               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    if (e2e::ReadFile(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
+        e2e::ReadFile(dir + "/pcrun.txt").find("MORVANTI") == std::string::npos)
+        GTEST_SKIP() << "the viewer does not show its banner yet";
+    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 2", "main"}}, "xdotool key Escape\nsleep 3\nkill -TERM $pid");
+    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    e2e::Image shot, picture;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/main.png", shot));
+    ASSERT_TRUE(e2e::LoadImage(dir + "/hmain.png", picture));
+    std::string note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::ReadFile(dir + "/hmain.attr")), 0) << note;
+}
+#endif
+
+}  // namespace
+}  // namespace pc::frontends
