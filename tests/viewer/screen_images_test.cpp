@@ -272,7 +272,7 @@ void WriteScreenshot(int image, const std::string& dir) {
 
 TEST(StoredScreenImages, LookAsApproved) {
     const uint64_t kGolden[viewer::kScreenImageCount] = {
-        0x9E32CA9A93C7B4D6ull, 0x4EB387A692E55DC2ull, 0x9F5BDE8C43453A2Dull,
+        0xAB5302A6213C11D6ull, 0x4EB387A692E55DC2ull, 0x9F5BDE8C43453A2Dull,
         0x29E4E3D4C752EA12ull, 0x93A1B5A370D8E91Aull, 0x3F522DD639DF53C0ull,
     };
     const char* allTo = std::getenv("SCREEN_IMAGES_PNG_DIR");
