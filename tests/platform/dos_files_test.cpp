@@ -8,23 +8,12 @@
 
 #include "platform/dos.h"
 #include "tests/platform/machine_fixture.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
 class DosFiles : public MachineTest {
 protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        char pattern[] = "/tmp/dosfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(getcwd(oldDir, sizeof oldDir), oldDir);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldDir), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
     static void Make(const std::string& name, const std::string& contents) {
         std::ofstream(name, std::ios::binary) << contents;
     }
@@ -35,8 +24,7 @@ protected:
             found.emplace_back(rec.name, rec.attributes);
         return found;
     }
-    std::string dir;
-    char oldDir[4096] = {};
+    ScratchDirectory scratch{true};
 };
 
 TEST_F(DosFiles, NameViewInCapitalsWithAliasesHiddenAndDirectories) {

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -50,13 +51,8 @@ int RunPcrun(std::vector<std::string> args) {
 
 class Pcrun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pcrun-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string dir;
+    ScratchDirectory scratch;
+    const std::string dir = scratch.Path();
 };
 
 TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {

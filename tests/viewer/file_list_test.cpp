@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "viewer/file_list.h"
 #include "viewer/palette_effects.h"
+#include "tests/scratch_directory.h"
 #include "viewer/settings.h"
 
 namespace {
@@ -21,17 +22,8 @@ class FileList : public ::testing::Test {
 protected:
     void SetUp() override {
         pc::machine::ResetMachine({});
-        char pattern[] = "/tmp/filelist-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_TRUE(getcwd(oldDir, sizeof oldDir));
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         viewer::Settings() = viewer::ViewerSettings{};
         viewer::List() = viewer::ListState{};
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldDir), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     static void Make(const std::string& name) { std::ofstream(name) << "x"; }
     static std::string ListFile() {
@@ -46,8 +38,7 @@ protected:
             s += static_cast<char>(Load(*pc::machine::TextCell(pc::machine::TheMachine(), c, row)));
         return s;
     }
-    std::string dir;
-    char oldDir[4096] = {};
+    ScratchDirectory scratch{true};
 };
 
 TEST_F(FileList, LinesAreThirteenCharactersInThreeGroups) {

@@ -11,6 +11,7 @@
 #include "platform/mod_player.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "tests/scratch_directory.h"
 #include "viewer/music_player.h"
 
 namespace {
@@ -41,25 +42,15 @@ std::string SquareMod() {
 class MusicPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/music-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_TRUE(getcwd(oldDir, sizeof oldDir));
-        ASSERT_EQ(chdir(dir.c_str()), 0);
         std::ofstream("ZENTO1.MOD", std::ios::binary) << SquareMod();
         std::ofstream("NOTAMOD.MOD", std::ios::binary) << "just some text, no module at all";
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldDir), 0);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
     pc::machine::Machine& Machine(pc::machine::MachineConfig config) {
         pc::machine::Machine& m = pc::machine::ResetMachine(config);
         m.hooks.logLine = [this](std::string_view line) { log.emplace_back(line.substr(line.find(' ') + 1)); };
         return m;
     }
-    std::string dir;
-    char oldDir[4096] = {};
+    ScratchDirectory scratch{true};
     std::vector<std::string> log;
 };
 

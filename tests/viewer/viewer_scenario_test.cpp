@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/scratch_directory.h"
+
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -48,14 +50,6 @@ std::string TinyMod() {
 
 class Viewer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/viewer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        out = dir + "-out";
-        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "' '" + out + "'").c_str()); }
 
     void Make(const std::string& name, const std::string& contents) {
         std::ofstream(dir + "/" + name, std::ios::binary) << contents;
@@ -94,7 +88,8 @@ protected:
         return times;
     }
 
-    std::string dir, out;
+    ScratchDirectory pack, results;
+    const std::string dir = pack.Path(), out = results.Path();
     std::vector<std::string> screen, events;
 };
 

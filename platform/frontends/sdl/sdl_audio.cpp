@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iostream>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -116,6 +117,19 @@ void SdlAudio::Close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         feed_->subsystem = false;
     }
+}
+
+machine::MachineConfig SdlAudio::OpenForMachine(const std::string& name) {
+    std::string error;
+    bool sound = Open(error);
+    if (!sound) std::cerr << name << ": no sound: " << error << "\n";
+    machine::MachineConfig config;
+    config.clock = machine::ClockKind::Real;
+    config.hasAudio = sound;
+    config.hasAdlib = sound;
+    config.mixAudio = sound;
+    if (sound) config.audioRateHz = RateHz();
+    return config;
 }
 
 }  // namespace pc::frontends

@@ -24,6 +24,11 @@ public:
     int64_t RenderedUpToNs() const;
     void Close();
 
+    // Opens the device and describes the machine a real front end runs: the real clock, and
+    // the sound devices (speaker, FM card, music) only when there is a device to hear them.
+    // A missing device is told on standard error as "<name>: no sound: <why>".
+    machine::MachineConfig OpenForMachine(const std::string& name);
+
     struct Feed;
 
 private:

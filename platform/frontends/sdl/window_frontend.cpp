@@ -162,17 +162,7 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
     if (!OpenWindow(name, sdl, whyNot)) return -1;
 
     SdlAudio audio;
-    std::string audioError;
-    bool sound = audio.Open(audioError);
-    if (!sound) std::cerr << name << ": no sound: " << audioError << "\n";
-
-    MachineConfig config;
-    config.clock = ClockKind::Real;
-    config.hasAudio = sound;
-    config.hasAdlib = sound;
-    config.mixAudio = sound;
-    if (sound) config.audioRateHz = audio.RateHz();
-    Machine& m = ResetMachine(config);
+    Machine& m = ResetMachine(audio.OpenForMachine(name));
     // While an outside program runs, keys typed into the window are not the program's.
     std::atomic<bool> outsideProgram{false};
     m.hooks.execBegin = [&outsideProgram] { outsideProgram.store(true); };

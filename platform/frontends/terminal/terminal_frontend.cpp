@@ -243,9 +243,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
-    std::string audioError;
-    bool sound = audio.Open(audioError);
-    if (!sound) std::cerr << name << ": no sound: " << audioError << "\n";
+    MachineConfig config = audio.OpenForMachine(name);
 
     int wake[2];
     if (pipe(wake) != 0) {
@@ -259,12 +257,6 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     wakeWrite = wake[1];
     endSignals = 0;
 
-    MachineConfig config;
-    config.clock = ClockKind::Real;
-    config.hasAudio = sound;
-    config.hasAdlib = sound;
-    config.mixAudio = sound;
-    if (sound) config.audioRateHz = audio.RateHz();
     Machine& m = ResetMachine(config);
     Terminal terminal(m);
     terminal.rawTermios_ = RawMode(savedTermios);
