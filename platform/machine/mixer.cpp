@@ -157,6 +157,7 @@ void Mixer::Apply(const Event& e) {
         case Kind::Bell: bellUntil_ = position_ + rate_ / 10; break;
         case Kind::Opl:
             if (opl_) opl_->write(static_cast<int>(e.a), static_cast<int>(e.b));
+            oplWritten_ = true;
             break;
         case Kind::ModStart:
             mod_ = e.source;
@@ -190,7 +191,8 @@ void Mixer::Synthesize(int32_t* mix, size_t frames) {
             mix[i] += static_cast<int32_t>((bellPhase_ < 0.5 ? 5000 : -5000) * bellLevel_);
         }
     }
-    if (opl_) {
+    // A chip nobody has written to is silent: no need to run its emulation.
+    if (opl_ && oplWritten_) {
         oplBuffer_.resize(frames);
         opl_->update(oplBuffer_.data(), static_cast<int>(frames));
         for (size_t i = 0; i < frames; ++i) mix[i] += oplBuffer_[i];

@@ -87,6 +87,7 @@ private:
     double bellPhase_ = 0, bellLevel_ = 0;
     // FM
     std::unique_ptr<Copl> opl_;
+    bool oplWritten_ = false;
     std::vector<int16_t> oplBuffer_;
     // music
     std::shared_ptr<ModSource> mod_;
