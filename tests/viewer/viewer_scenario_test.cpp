@@ -271,3 +271,54 @@ TEST_F(Viewer, RosterPagesKeepTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GIF that is only its screen descriptor and trailer: enough to choose a mode.
+std::string BareGif(uint16_t width, uint16_t height) {
+    std::string g = "GIF89a";
+    g += static_cast<char>(width & 0xFF);
+    g += static_cast<char>(width >> 8);
+    g += static_cast<char>(height & 0xFF);
+    g += static_cast<char>(height >> 8);
+    g += std::string(3, '\0');
+    g += ';';
+    return g;
+}
+
+TEST_F(Viewer, PicturesGetTheModeThatFitsWithAndWithoutTheVbe) {
+    struct Case {
+        uint16_t width, height;
+        const char* withVbe;
+        const char* withoutVbe;
+    } cases[] = {{320, 200, "13", "13"}, {321, 200, "101", "12"}, {800, 600, "103", nullptr},
+                 {1024, 768, "105", nullptr}, {1025, 768, nullptr, nullptr}};
+    for (const Case& c : cases) {
+        Make("PIC.GIF", BareGif(c.width, c.height));
+        for (bool vbe : {true, false}) {
+            Run("N Enter +3000 Space Esc", vbe ? "" : "--no-vesa");
+            const char* expected = vbe ? c.withVbe : c.withoutVbe;
+            std::vector<std::string> modes = Kind("mode");
+            if (expected) {
+                ASSERT_EQ(modes.size(), 2u) << c.width << "x" << c.height << " vbe " << vbe;
+                EXPECT_EQ(modes[0], expected);
+                EXPECT_EQ(modes[1], "03");
+            } else {
+                EXPECT_TRUE(modes.empty()) << c.width << "x" << c.height << " vbe " << vbe;
+                EXPECT_EQ(Kind("speaker"), (std::vector<std::string>{"on 660", "on 880", "on 440", "off"}));
+            }
+        }
+    }
+}
+
+TEST_F(Viewer, AMissingFirstTuneIsNotAModButTheRosterPlaysTheSecond) {
+    Make("ZENTO2.MOD", TinyMod());
+    Run("D snap:main F5 +25000 Space Esc");
+    std::vector<std::string> music = Kind("music");
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicPlay 1 10000 0 4 ZENTO1.MOD -> 1"), music.end());
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicPlay 1 10000 0 4 ZENTO2.MOD -> 0"), music.end());
+    // The failed start leaves the sound switched on.
+    EXPECT_EQ(Cells(Snap("main")[20], 37, 5), " [ON]");
+}
+
+}  // namespace
