@@ -322,3 +322,18 @@ TEST_F(Viewer, AMissingFirstTuneIsNotAModButTheRosterPlaysTheSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Viewer, AListFileThatCannotBeWrittenEndsWithTheRunTimeErrorReport) {
+    MakeMusic();
+    ASSERT_EQ(mkdir((dir + "/ZENTO.TMP").c_str(), 0755), 0);  // in the way of the list file
+    EXPECT_EQ(Run("D"), 5);
+    bool report = false;
+    for (const std::string& row : screen) report |= row.rfind("Runtime error 5 at ", 0) == 0;
+    EXPECT_TRUE(report) << Slurp(out + "/end.txt");
+    EXPECT_EQ(Kind("file").back(), "create ZENTO.TMP error 5");
+    EXPECT_EQ(Kind("exit").back(), "5");
+}
+
+}  // namespace
