@@ -46,6 +46,8 @@ uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info);  // 4F01h
 // Calls the window function at a far address with BH = 0 (set), BL = window, DX = position
 // in granularity units; an address that is not the machine's window function does nothing.
 void CallWindowFunction(uint32_t farAddress, uint8_t window, uint16_t position);
+// 4F05h with BH = 0: the same window move through the interrupt.
+uint16_t VbeSetWindow(uint8_t window, uint16_t position);
 
 // Memory access by segment and offset. Text memory is 32 KiB at B800h (B000h is the same
 // memory seen by the monochrome mode); A000h is the 64 KiB graphics window.

@@ -37,8 +37,11 @@ void MoveWindow(uint16_t bank) {
     GifWork().currentBank = bank;
     uint16_t granularityKb = s.modeInfo.winGranularityKb ? s.modeInfo.winGranularityKb : 64;
     auto position = static_cast<uint16_t>(bank * 64u / granularityKb);
-    pc::CallWindowFunction(s.modeInfo.winFuncPtr, 0, position);
-    pc::CallWindowFunction(s.modeInfo.winFuncPtr, 1, position);
+    // Without an entry point in the mode record, the interrupt does the same.
+    for (uint8_t window : {0, 1}) {
+        if (s.modeInfo.winFuncPtr) pc::CallWindowFunction(s.modeInfo.winFuncPtr, window, position);
+        else pc::VbeSetWindow(window, position);
+    }
 }
 
 void SelectPlanes(uint8_t mask) {

@@ -219,12 +219,24 @@ uint16_t VbeGetModeInfo(uint16_t mode, VbeModeInfo& info) {
     return 0x004F;
 }
 
+namespace {
+// Granularity is 64 KiB, so a position is a bank; both windows show the same memory.
+bool MoveWindow(Machine& m, uint8_t window, uint16_t position) {
+    if (window > 1 || !IsVbeMode(m.video.mode.load())) return false;
+    if (static_cast<uint32_t>(position) * 65536u >= kVideoMemoryBytes) return false;
+    m.video.bank.store(position);
+    return true;
+}
+}  // namespace
+
 void CallWindowFunction(uint32_t farAddress, uint8_t window, uint16_t position) {
+    if (farAddress == kWindowFunctionAddress) MoveWindow(TheMachine(), window, position);
+}
+
+uint16_t VbeSetWindow(uint8_t window, uint16_t position) {
     Machine& m = TheMachine();
-    if (farAddress != kWindowFunctionAddress || window > 1) return;
-    // Granularity is 64 KiB, so a position is a bank; both windows show the same memory.
-    uint32_t bank = position;
-    if (bank * 65536u < kVideoMemoryBytes) m.video.bank.store(static_cast<uint16_t>(bank));
+    if (!m.config.hasVesa) return 0x4F05;
+    return MoveWindow(m, window, position) ? 0x004F : 0x014F;
 }
 
 namespace {

@@ -137,6 +137,15 @@ TEST_F(VideoModesTest, WindowPositionInGranularityUnits) {
     }
 }
 
+TEST_F(VideoModesTest, WithoutAWindowFunctionTheInterruptMovesTheWindow) {
+    ASSERT_TRUE(viewer::SetVideoMode(0x101));
+    VideoModes().modeInfo.winFuncPtr = 0;
+    gw::Bytes row = Ramp(640, 5);
+    viewer::PutRow(200, row.data(), 640);
+    EXPECT_EQ(TheMachine().video.bank.load(), 200 * 640 / 65536);
+    EXPECT_EQ(ScreenRow(200, 640), row);
+}
+
 TEST_F(VideoModesTest, StandardModesCutRowsAndNeverMoveTheWindow) {
     ASSERT_TRUE(viewer::SetVideoMode(0x13));
     const auto& v = TheMachine().video;

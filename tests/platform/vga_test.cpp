@@ -111,6 +111,10 @@ TEST_F(Vga, BankWindowReachesAllOfVideoMemory) {
     // A far address that is not the window function moves nothing.
     pc::CallWindowFunction(0x12345678, 0, 0);
     EXPECT_EQ(pc::PeekByte(0xA000, 0), 22);
+    // The interrupt moves it too; a bank past the memory is refused.
+    EXPECT_EQ(pc::VbeSetWindow(0, 0), 0x004F);
+    EXPECT_EQ(pc::PeekByte(0xA000, 65280), 11);
+    EXPECT_EQ(pc::VbeSetWindow(0, 16), 0x014F);
 }
 
 TEST_F(Vga, PlanarWritesFollowTheMapMask) {
