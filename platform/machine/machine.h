@@ -35,6 +35,7 @@ enum class ClockKind { Virtual, Real };
 struct MachineConfig {
     ClockKind clock = ClockKind::Virtual;
     bool hasVesa = true;
+    uint32_t videoMemoryKb = 1024;  // the VBE refuses modes that need more
     bool hasAdlib = true;
     bool hasAudio = true;
     uint32_t audioRateHz = 48000;

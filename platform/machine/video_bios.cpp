@@ -188,6 +188,8 @@ uint16_t VbeSetMode(uint16_t mode) {
         return 0x004F;
     }
     if (!IsVbeMode(number)) return 0x014F;
+    const ModeGeometry* g = FindGraphicsMode(number);
+    if (static_cast<uint32_t>(g->bytesPerLine) * g->height > m.config.videoMemoryKb * 1024u) return 0x014F;
     SetMode(m, number);
     return 0x004F;
 }

@@ -110,6 +110,19 @@ TEST_F(GifViewTest, ModeForEachPictureSize) {
     }
 }
 
+TEST_F(GifViewTest, AModeTheCardRefusesGivesItsMessage) {
+    pc::machine::MachineConfig config;
+    config.videoMemoryKb = 512;  // too little for 1024x768
+    Start(config);
+    Write("BIG.GIF", Picture(1024, 768));
+    View("BIG     .GIF");
+    EXPECT_TRUE(Events("mode").empty());
+    EXPECT_EQ(TextRow(1), "Unable to set video mode");
+    EXPECT_EQ(Tones(), kErrorTones);
+    EXPECT_EQ(endMs - startMs, 225u);
+    EXPECT_EQ(keyWaits, 0);
+}
+
 TEST_F(GifViewTest, MissingFileTonesWithoutPause) {
     View("NOTHERE .GIF");
     EXPECT_EQ(TextRow(1), "File not found, try again");

@@ -213,7 +213,7 @@ namespace {
 void Usage(std::ostream& out) {
     out << "usage: pcrun [-C DIR] [-k SCRIPT]... [--text FILE] [--attr FILE] [--png FILE]\n"
            "             [--log FILE] [--wav FILE] [--no-vesa] [--no-adlib] [--no-audio]\n"
-           "             [--limit MS] morvanti|appgen\n";
+           "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] morvanti|appgen\n";
 }
 
 }  // namespace
@@ -261,6 +261,13 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) 
             long long ms = std::strtoll(v.c_str(), &end, 10);
             if (v.empty() || *end || ms < 0) return fail("option --limit needs a number of milliseconds, not '" + v + "'");
             options.limitMs = ms;
+        } else if (arg == "--vram") {
+            if (!value(v)) return fail("option --vram needs a number of KiB");
+            char* end = nullptr;
+            long kb = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || kb < 256 || kb > 1024)
+                return fail("option --vram needs a number of KiB from 256 to 1024, not '" + v + "'");
+            options.base.videoMemoryKb = static_cast<uint32_t>(kb);
         } else if (arg == "--date") {
             if (!value(v)) return fail("option --date needs YYYY-MM-DD");
             unsigned y = 0, mo = 0, d = 0;
