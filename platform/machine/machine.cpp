@@ -14,14 +14,15 @@ std::unique_ptr<Machine> theMachine;
 void BiosTickHandler() {}  // the vector the BIOS leaves: an interrupt return
 }
 
-Machine& TheMachine() {
-    if (!theMachine) ResetMachine(MachineConfig{});
-    return *theMachine;
-}
+Machine* currentMachine = nullptr;
+
+Machine& MakeFirstMachine() { return ResetMachine(MachineConfig{}); }
 
 Machine& ResetMachine(const MachineConfig& config) {
     if (theMachine) StopTimerThread(*theMachine);
-    theMachine = std::make_unique<Machine>();
+    auto fresh = std::make_unique<Machine>();
+    currentMachine = fresh.get();
+    theMachine = std::move(fresh);
     Machine& m = *theMachine;
     m.config = config;
     m.clock.kind = config.clock;

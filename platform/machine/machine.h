@@ -184,8 +184,15 @@ struct Machine {
     std::condition_variable waitWake;
 };
 
-// The one machine the platform services work on.
-Machine& TheMachine();
+// The one machine the platform services work on; every service asks for it, so the common
+// case is inline.
+extern Machine* currentMachine;
+Machine& MakeFirstMachine();
+inline Machine& TheMachine() {
+    if (!currentMachine) [[unlikely]]
+        return MakeFirstMachine();
+    return *currentMachine;
+}
 // Replaces it with a fresh machine (tests, harness start).
 Machine& ResetMachine(const MachineConfig& config);
 
