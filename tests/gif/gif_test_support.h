@@ -6,12 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "tests/scratch_directory.h"
 #include "tools/gif_writer/gif_writer.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
@@ -39,28 +39,6 @@ protected:
         viewer::VideoModes() = viewer::VideoModeState{};
         log.clear();
         TheMachine().hooks.logLine = [this](std::string_view line) { log.emplace_back(line); };
-        if (directory.empty()) {
-            char cwd[PATH_MAX];
-            ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-            previous = cwd;
-            char pattern[] = "/tmp/gif_test_XXXXXX";
-            ASSERT_NE(mkdtemp(pattern), nullptr);
-            directory = pattern;
-            ASSERT_EQ(chdir(directory.c_str()), 0);
-        }
-    }
-
-    void TearDown() override {
-        if (directory.empty()) return;
-        if (DIR* d = opendir(directory.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name != "." && name != "..") std::remove((directory + "/" + name).c_str());
-            }
-            closedir(d);
-        }
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        rmdir(directory.c_str());
     }
 
     void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
@@ -93,7 +71,7 @@ protected:
 
     std::vector<std::string> log;
     uint8_t fileBuffer[viewer::kGifFileBufferBytes] = {};
-    std::string directory, previous;
+    ScratchDirectory scratch{true};  // the current directory, for the pictures
 };
 
 // Pixels of a picture from a rule, row by row.

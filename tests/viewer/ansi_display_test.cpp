@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "tests/platform/machine_fixture.h"
+#include "tests/scratch_directory.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
 
@@ -61,18 +62,6 @@ protected:
 // The program's current directory for one test: a temp directory of its own.
 class AnsiFiles : public Ansi {
 protected:
-    void SetUp() override {
-        Ansi::SetUp();
-        home = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "ansi_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::current_path(dir);
-    }
-    void TearDown() override {
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
 
     void Make(const std::string& name, std::string_view bytes) {
         std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -94,7 +83,8 @@ protected:
         return out;
     }
 
-    fs::path home, dir;
+    ScratchDirectory scratch{true};
+    const fs::path dir = scratch.Path();
 };
 
 struct CursorCase {
