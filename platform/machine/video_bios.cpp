@@ -243,7 +243,7 @@ uint16_t VbeSetWindow(uint8_t window, uint16_t position) {
 
 namespace {
 
-Byte* Address(Machine& m, uint16_t segment, uint16_t offset, bool forWrite, int plane = 0) {
+Byte* Address(Machine& m, uint16_t segment, uint16_t offset, int plane = 0) {
     VideoState& v = m.video;
     if (segment == 0xB800 || segment == 0xB000) return &v.text[offset & (kTextMemoryBytes - 1)];
     if (segment == 0xA000) {
@@ -252,7 +252,6 @@ Byte* Address(Machine& m, uint16_t segment, uint16_t offset, bool forWrite, int 
             size_t at = static_cast<size_t>(v.bank.load()) * 65536 + offset;
             return at < kVideoMemoryBytes ? &v.vram[at] : nullptr;
         }
-        (void)forWrite;
         return &v.vram[static_cast<size_t>(plane) * 65536 + offset];
     }
     return nullptr;
@@ -274,7 +273,7 @@ uint8_t PeekByte(uint16_t segment, uint16_t offset) {
             default: return 0;
         }
     }
-    Byte* b = Address(m, segment, offset, false);
+    Byte* b = Address(m, segment, offset);
     return b ? Load(*b) : 0xFF;
 }
 
@@ -287,11 +286,11 @@ void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     Machine& m = TheMachine();
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {
         for (int plane = 0; plane < 4; ++plane)
-            if (m.video.mapMask & (1 << plane)) Store(*Address(m, segment, offset, true, plane), value);
+            if (m.video.mapMask & (1 << plane)) Store(*Address(m, segment, offset, plane), value);
         MarkChanged(m);
         return;
     }
-    if (Byte* b = Address(m, segment, offset, true)) {
+    if (Byte* b = Address(m, segment, offset)) {
         Store(*b, value);
         MarkChanged(m);
     }
@@ -310,7 +309,7 @@ void MoveToMemory(uint16_t segment, uint16_t offset, const uint8_t* src, size_t 
         for (size_t i = 0; i < count; ++i) PokeByte(segment, static_cast<uint16_t>(offset + i), src[i]);
         return;
     }
-    Byte* first = Address(m, segment, offset, true);
+    Byte* first = Address(m, segment, offset);
     if (!first) return;
     size_t room = segment == 0xA000 ? kVideoMemoryBytes - static_cast<size_t>(first - m.video.vram.data())
                                     : kTextMemoryBytes - (offset & (kTextMemoryBytes - 1));
