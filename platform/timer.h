@@ -16,6 +16,12 @@ void SetTickVector(TickHandler handler);
 void DisableInterrupts();
 void EnableInterrupts();
 
+// One pass of a loop that waits for memory a tick handler changes (a flag, a queue's count):
+// the pass takes the time a few instructions take, and a tick that falls due runs. On the
+// real clock the tick handler runs on the timer's own thread, so such memory must be atomic;
+// the passes are slept off in steps, so a spinning program does not burn a core.
+void SpinWait();
+
 // Milliseconds since the machine started, on the machine's own clock.
 uint64_t ElapsedMs();
 

@@ -126,6 +126,24 @@ void Delay(uint32_t ms) {
     AdvanceNs(m, static_cast<int64_t>(ms) * 1'000'000);
 }
 
+void SpinWait() {
+    Machine& m = TheMachine();
+    constexpr int64_t kSpinPassNs = 1'000;
+    constexpr int64_t kSpinSleepStepNs = 10'000'000;  // as the key polls: under a VGA frame
+    if (m.clock.kind == ClockKind::Virtual) {
+        AdvanceNs(m, kSpinPassNs);
+        return;
+    }
+    m.clock.pollDebtNs += kSpinPassNs;
+    if (m.clock.pollDebtNs < kSpinSleepStepNs) {
+        CheckEnd(m);
+        return;
+    }
+    int64_t debt = m.clock.pollDebtNs;
+    m.clock.pollDebtNs = 0;
+    AdvanceNs(m, debt);
+}
+
 uint64_t ElapsedMs() { return static_cast<uint64_t>(NowNs(TheMachine()) / 1'000'000); }
 
 TickHandler GetTickVector() { return TheMachine().timer.vector.load(); }

@@ -1,4 +1,6 @@
 // The keyboard buffer, the FM card's timers and the tick interrupt.
+#include <atomic>
+
 #include "platform/keyboard.h"
 #include "platform/opl.h"
 #include "platform/speaker.h"
@@ -102,6 +104,35 @@ TEST_F(Devices, TickHandlerRunsAtEighteenPointTwoHertz) {
     pc::Delay(1000);
     EXPECT_EQ(ticks, 201);
     EXPECT_EQ(Events(), (std::vector<std::string>{"timer installed", "timer removed"}));
+}
+
+std::atomic<bool> tickSeen{false};
+pc::TickHandler spinPrevious = nullptr;
+void FlagHandler() {
+    tickSeen.store(true);
+    spinPrevious();
+}
+
+// A loop that waits for the tick handler to change memory ends, on both clocks.
+TEST_F(Devices, SpinWaitLetsTheTickHandlerRun) {
+    for (auto clock : {pc::machine::ClockKind::Virtual, pc::machine::ClockKind::Real}) {
+        pc::machine::Machine& m = Reset({.clock = clock});
+        pc::machine::StartTimerThread(m);
+        tickSeen.store(false);
+        spinPrevious = pc::GetTickVector();
+        pc::SetTickVector(FlagHandler);
+        uint64_t passes = 0;
+        while (!tickSeen.load()) {
+            pc::SpinWait();
+            ++passes;
+        }
+        pc::SetTickVector(spinPrevious);
+        pc::machine::StopTimerThread(m);
+        EXPECT_GT(passes, 0u);
+        if (clock == pc::machine::ClockKind::Virtual) {
+            EXPECT_EQ(pc::ElapsedMs(), 54u);  // the first tick falls at 54.9 ms
+        }
+    }
 }
 
 TEST_F(Devices, SpeakerEventsAreLoggedWithTheirTimes) {
