@@ -55,12 +55,10 @@ bool KeyPressed() {
     Machine& m = TheMachine();
     CheckEnd(m);
     if (KeyWaiting(m)) return true;
-    if (m.hooks.keyboardEmpty) {
-        m.hooks.keyboardEmpty();
-        CheckEnd(m);
-        if (KeyWaiting(m)) return true;
-    }
+    // The test has answered no: a key the harness types now is seen by the next test or
+    // read, so a loop that drops every waiting key ends on its first no.
     EmptyPollCost(m, kEmptyPollCostNs);
+    if (m.hooks.keyboardEmpty) m.hooks.keyboardEmpty();
     return false;
 }
 

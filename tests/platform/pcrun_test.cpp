@@ -29,11 +29,28 @@ void EchoProgram() {
     }
 }
 
+// Pauses, drops every key waiting, then echoes keys as EchoProgram does.
+void FlushProgram() {
+    pc::Delay(1000);
+    int dropped = 0;
+    while (pc::KeyPressed()) {
+        pc::ReadKey();
+        ++dropped;
+    }
+    pc::LogEvent("dropped", std::to_string(dropped));
+    for (;;) {
+        uint8_t key = pc::ReadKey();
+        pc::LogEvent("key", std::to_string(key));
+        if (key == 27) pc::Halt(3);
+    }
+}
+
 void IdleProgram() {
     for (;;) pc::KeyPressed();
 }
 
-const std::vector<pc::headless::ProgramEntry> kPrograms = {{"echo", EchoProgram}, {"idle", IdleProgram}};
+const std::vector<pc::headless::ProgramEntry> kPrograms = {{"echo", EchoProgram}, {"idle", IdleProgram},
+                                                             {"flush", FlushProgram}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -104,6 +121,16 @@ TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
     std::string events = Slurp(log);
     EXPECT_NE(events.find("1000 key 120\n"), std::string::npos) << events;
     EXPECT_NE(events.find("2300 key 27\n"), std::string::npos) << events;
+}
+
+// A loop that drops waiting keys drops only the keys typed ahead, not the rest of the script.
+TEST_F(Pcrun, AFlushLoopEndsOnItsFirstEmptyTest) {
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(RunPcrun({"-k", "+10 x y a Esc", "--log", log, "flush"}), 3);
+    std::string events = Slurp(log);
+    EXPECT_NE(events.find("1000 dropped 1\n1000 key 121\n"), std::string::npos) << events;
+    EXPECT_NE(events.find(" key 97\n"), std::string::npos) << events;
+    EXPECT_NE(events.find(" key 27\n"), std::string::npos) << events;
 }
 
 TEST_F(Pcrun, RunEndsAfterFiveIdleSecondsOrAtTheLimit) {
