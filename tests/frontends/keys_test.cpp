@@ -12,7 +12,10 @@ namespace {
 
 std::string Pairs(const std::vector<KeyPair>& keys) {
     std::string s;
-    for (const KeyPair& k : keys) s += (s.empty() ? "" : " ") + std::to_string(k.character) + "/" + std::to_string(k.scanCode);
+    for (const KeyPair& k : keys) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(k.character) + "/" + std::to_string(k.scanCode);
+    }
     return s;
 }
 
