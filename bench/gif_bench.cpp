@@ -80,7 +80,8 @@ int main() {
     bool same = true;
     std::printf("%-22s %9s %10s %10s %7s\n", "picture", "file KB", "ours ms", "giflib ms", "ratio");
     for (const Picture& p : pictures) {
-        std::string name = std::string("P") + std::to_string(&p - pictures) + ".GIF";
+        std::string name = "P";
+        name += std::to_string(&p - pictures) + ".GIF";
         gw::Gif gif = PhotoLike(p);
         gw::Bytes file = gw::Encode(gif);
         if (!gw::WriteFile(name, file)) return 1;

@@ -171,7 +171,7 @@ int HostNameForCreate(std::string_view name, std::string& host, std::string& dos
 // --- directory search -------------------------------------------------------------------------
 
 struct SearchRec::State {
-    std::vector<DosEntry> entries;
+    std::shared_ptr<const DirectoryView> view;  // the names as they were at FindFirst
     size_t next = 0;
     std::string pattern;
     uint8_t mask = 0;
@@ -180,14 +180,16 @@ struct SearchRec::State {
 namespace {
 int NextMatch(SearchRec& rec) {
     SearchRec::State& s = *rec.state;
+    if (!s.view) return dos_error::kNoMoreFiles;
     constexpr uint8_t kSpecial = attr::kHidden | attr::kSystem | attr::kDirectory;
-    while (s.next < s.entries.size()) {
-        const DosEntry& e = s.entries[s.next++];
-        if ((e.attributes & kSpecial) & ~s.mask) continue;
-        if (!MatchesPattern(e.dosName, s.pattern)) continue;
-        rec.name = e.dosName;
-        rec.attributes = e.attributes;
-        rec.size = e.size;
+    while (s.next < s.view->names.size()) {
+        const DosName& name = s.view->names[s.next++];
+        if (!MatchesPattern(name.dosName, s.pattern)) continue;
+        auto e = Describe(name);
+        if (!e || ((e->attributes & kSpecial) & ~s.mask)) continue;
+        rec.name = e->dosName;
+        rec.attributes = e->attributes;
+        rec.size = e->size;
         return 0;
     }
     return dos_error::kNoMoreFiles;
@@ -199,7 +201,7 @@ int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec) {
     if (pattern.find_first_of("/\\:") != std::string_view::npos) return dos_error::kPathNotFound;
     rec.state->pattern = std::string(pattern);
     rec.state->mask = attrMask;
-    if (attrMask != attr::kVolumeLabel) rec.state->entries = ListDirectory();
+    if (attrMask != attr::kVolumeLabel) rec.state->view = CurrentDirectoryView();
     return NextMatch(rec);
 }
 
@@ -265,6 +267,7 @@ int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
         if (e == kNotAFile) error = dos_error::kAccessDenied;
         else if (e != 0) error = ErrnoToDos(e);
         else error = StreamOf(fd, "wb", f.impl->fp);
+        DirectoryChanged();
     }
     LogFile(isPrivate ? "create private" : "create", dosName.empty() ? name : dosName, error);
     return error;
@@ -428,6 +431,7 @@ int TryErase(std::string_view name) {
     } else if (auto entry = FindEntry(dosName)) {
         if (entry->attributes & (attr::kDirectory | attr::kReadOnly)) error = dos_error::kAccessDenied;
         else if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
+        else DirectoryChanged();
     } else {
         error = dos_error::kFileNotFound;
     }

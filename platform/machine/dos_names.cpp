@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <set>
+#include <ctime>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/dos.h"
 
@@ -62,87 +64,270 @@ std::string CanonicalDosName(std::string_view name) {
     return ext.empty() ? base : base + "." + ext;
 }
 
-std::vector<DosEntry> ListDirectory() {
-    std::vector<DosEntry> entries;
-    DIR* dir = opendir(".");
-    if (!dir) return entries;
-    std::vector<std::string> names;
-    while (dirent* d = readdir(dir)) {
-        std::string n = d->d_name;
-        if (n == "." || n == "..") continue;
-        names.push_back(n);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+namespace {
 
-    std::set<std::string> taken;
-    std::vector<size_t> needAlias;
-    for (const std::string& host : names) {
-        struct stat st {};
-        if (stat(host.c_str(), &st) != 0) continue;
-        bool isDir = S_ISDIR(st.st_mode);
-        if (!isDir && !S_ISREG(st.st_mode)) continue;  // no devices, pipes or sockets
-        DosEntry e;
-        e.hostName = host;
-        std::string_view visible = host;
-        if (host[0] == '.') {
-            e.attributes |= attr::kHidden;
-            visible.remove_prefix(visible.find_first_not_of('.') == std::string_view::npos
-                                      ? visible.size()
-                                      : visible.find_first_not_of('.'));
-        }
-        if (isDir) e.attributes |= attr::kDirectory;
-        else e.attributes |= attr::kArchive;
-        if (access(host.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
-        e.size = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
-        if (auto plain = Plain83(visible); plain && !taken.count(*plain)) {
-            e.dosName = *plain;
-            taken.insert(*plain);
-        } else {
-            e.dosName = std::string(visible);  // the long form, until an alias is chosen
-            needAlias.push_back(entries.size());
-        }
-        entries.push_back(std::move(e));
-    }
-    for (size_t index : needAlias) {
-        DosEntry& e = entries[index];
-        std::string longName = e.dosName;
-        size_t dot = longName.rfind('.');
-        std::string base = Filtered(longName.substr(0, dot == 0 ? std::string::npos : dot), 6);
-        std::string ext = dot == std::string::npos || dot == 0 ? "" : Filtered(longName.substr(dot + 1), 3);
-        if (base.empty()) base = "_";
-        for (int n = 1;; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string candidate = base.substr(0, 8 - tail.size()) + tail;
-            if (!ext.empty()) candidate += "." + ext;
-            if (taken.insert(candidate).second) {
-                e.dosName = candidate;
-                break;
+// The attributes and size of a name as the file is now; none unless it is a file or a
+// directory (links are followed, as DOS would see their targets).
+std::optional<DosEntry> DescribeHost(const std::string& host) {
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) return std::nullopt;
+    bool isDir = S_ISDIR(st.st_mode);
+    if (!isDir && !S_ISREG(st.st_mode)) return std::nullopt;  // no devices, pipes or sockets
+    DosEntry e;
+    e.hostName = host;
+    if (host[0] == '.') e.attributes |= attr::kHidden;
+    e.attributes |= isDir ? attr::kDirectory : attr::kArchive;
+    if (access(host.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
+    e.size = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
+    return e;
+}
+
+// Whether a directory entry is a file or a directory, without a stat when the entry says so.
+bool IsFileOrDirectory(const dirent& d) {
+    if (d.d_type == DT_REG || d.d_type == DT_DIR) return true;
+    if (d.d_type != DT_LNK && d.d_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return stat(d.d_name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// A name and its type as one number; the fingerprint of a directory is their sum, so it does
+// not depend on the order the directory gives its names in.
+uint64_t NameHash(std::string_view name, unsigned char type) {
+    return Mix(std::hash<std::string_view>{}(name) ^ (static_cast<uint64_t>(type) << 56));
+}
+
+bool ReadStamp(DirectoryStamp& stamp) {
+    struct stat st {};
+    if (stat(".", &st) != 0) return false;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.modifiedNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    stamp.changedNs = st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    return true;
+}
+
+// File systems stamp a change with a coarse clock, so a second change within the same tick
+// leaves the stamp as it was. Linux ticks every few milliseconds; stamps without a fraction of
+// a second come from file systems that keep whole seconds (two for FAT's times). A view read
+// this long after the stamp cannot miss a change that way.
+constexpr int64_t kFineTickBoundNs = 100'000'000LL;
+constexpr int64_t kCoarseTickBoundNs = 3'000'000'000LL;
+
+// The host's time, in the units of file stamps. It only tells how far the last change lies
+// behind a reading of the directory; nothing the programs do depends on it.
+int64_t FileTimeNowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+bool SettledAt(const DirectoryStamp& stamp, int64_t readStartNs) {
+    constexpr int64_t kSecondNs = 1'000'000'000LL;
+    bool coarse = stamp.modifiedNs % kSecondNs == 0 || stamp.changedNs % kSecondNs == 0;
+    int64_t bound = coarse ? kCoarseTickBoundNs : kFineTickBoundNs;
+    return readStartNs - std::max(stamp.modifiedNs, stamp.changedNs) >= bound;
+}
+
+struct ViewCache {
+    std::mutex lock;
+    std::shared_ptr<DirectoryView> view;
+    bool changed = false;  // by our own create or delete since the view was built
+    DirectoryViewStats stats;
+};
+
+ViewCache& Cache() {
+    static ViewCache cache;
+    return cache;
+}
+
+// Hands out the aliases of a directory in one pass. An alias is up to six letters of the name,
+// "~" and a number, and the extension's first three: LONGNA~1.EXT, and as the number grows the
+// name part gives up a letter for each digit to stay within eight (LONGN~10.EXT). Every alias
+// takes the lowest number no other name holds. Names with the same letters before the tilde
+// and the same extension draw on the same numbers, so each such family keeps the lowest
+// number that may still be free, and numbering never starts again from 1.
+class AliasNumbers {
+public:
+    AliasNumbers(std::unordered_set<std::string>& taken, uint64_t& probes) : taken_(taken), probes_(probes) {}
+
+    std::optional<std::string> Next(const std::string& base, const std::string& ext) {
+        uint32_t first = 1;  // of the numbers with this many digits
+        for (size_t digits = 1; digits <= 7; ++digits, first *= 10) {
+            std::string prefix = base.substr(0, 7 - digits);
+            std::string family = prefix + "~" + std::to_string(digits) + "." + ext;
+            uint32_t& n = lowestFree_.try_emplace(family, first).first->second;
+            for (; n < first * 10; ++n) {
+                std::string candidate = Alias(prefix, n, ext);
+                ++probes_;
+                if (taken_.insert(candidate).second) {
+                    ++n;
+                    return candidate;
+                }
             }
         }
+        return std::nullopt;  // ten million names of one family
     }
-    return entries;
+
+private:
+    static std::string Alias(const std::string& prefix, uint32_t n, const std::string& ext) {
+        std::string alias;
+        alias.reserve(12);
+        alias.append(prefix).append(1, '~').append(std::to_string(n));
+        if (!ext.empty()) alias.append(1, '.').append(ext);
+        return alias;
+    }
+
+    std::unordered_set<std::string>& taken_;
+    uint64_t& probes_;
+    std::unordered_map<std::string, uint32_t> lowestFree_;
+};
+
+// Reads the names of the directory: the fingerprint of all of them, and those of files and
+// sub-directories, in name order, when wanted.
+bool ReadNames(uint64_t& fingerprint, std::vector<std::string>* shown) {
+    DIR* dir = opendir(".");
+    if (!dir) return false;
+    ++Cache().stats.reads;
+    uint64_t sum = 0, count = 0;
+    while (dirent* d = readdir(dir)) {
+        std::string_view n = d->d_name;
+        if (n == "." || n == "..") continue;
+        sum += NameHash(n, d->d_type);
+        ++count;
+        if (shown && IsFileOrDirectory(*d)) shown->emplace_back(n);
+    }
+    closedir(dir);
+    fingerprint = sum ^ Mix(count);
+    if (shown) std::sort(shown->begin(), shown->end());
+    return true;
+}
+
+std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t readStartNs) {
+    auto view = std::make_shared<DirectoryView>();
+    view->stamp = stamp;
+    view->settled = SettledAt(stamp, readStartNs);
+    std::vector<std::string> hosts;
+    if (!ReadNames(view->fingerprint, &hosts)) return nullptr;
+    ViewCache& cache = Cache();
+    ++cache.stats.builds;
+
+    // Names that are 8.3 in capitals keep them, the first in name order when several spell
+    // the same; the rest get aliases afterwards, in name order too.
+    std::unordered_set<std::string> taken;
+    std::vector<size_t> needAlias;
+    view->names.reserve(hosts.size());
+    for (std::string& host : hosts) {
+        std::string_view visible = host;
+        visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
+        DosName name;
+        if (auto plain = Plain83(visible); plain && taken.insert(*plain).second) {
+            name.dosName = std::move(*plain);
+        } else {
+            needAlias.push_back(view->names.size());
+        }
+        name.hostName = std::move(host);
+        view->names.push_back(std::move(name));
+    }
+    AliasNumbers numbers(taken, cache.stats.aliasProbes);
+    std::vector<bool> dropped(view->names.size(), false);
+    for (size_t index : needAlias) {
+        DosName& name = view->names[index];
+        std::string_view longName = name.hostName;
+        longName.remove_prefix(std::min(longName.find_first_not_of('.'), longName.size()));
+        size_t dot = longName.rfind('.');
+        std::string base = Filtered(longName.substr(0, dot == 0 ? std::string_view::npos : dot), 6);
+        std::string ext = dot == std::string_view::npos || dot == 0 ? "" : Filtered(longName.substr(dot + 1), 3);
+        if (base.empty()) base.push_back('_');
+        if (auto alias = numbers.Next(base, ext)) name.dosName = std::move(*alias);
+        else dropped[index] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < view->names.size(); ++i) {
+        if (dropped[i]) continue;
+        if (kept != i) view->names[kept] = std::move(view->names[i]);
+        ++kept;
+    }
+    view->names.resize(kept);
+    view->byDosName.reserve(view->names.size());
+    for (size_t i = 0; i < view->names.size(); ++i) view->byDosName.emplace(view->names[i].dosName, i);
+    return view;
+}
+
+}  // namespace
+
+std::shared_ptr<const DirectoryView> CurrentDirectoryView() {
+    ViewCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    int64_t readStartNs = FileTimeNowNs();
+    DirectoryStamp stamp;
+    if (!ReadStamp(stamp)) {
+        cache.view.reset();
+        return std::make_shared<DirectoryView>();
+    }
+    bool fresh = cache.view && !cache.changed && cache.view->stamp == stamp;
+    if (fresh && !cache.view->settled) {
+        // A change in the same tick as the last one keeps the stamp: the names tell.
+        uint64_t fingerprint = 0;
+        fresh = ReadNames(fingerprint, nullptr) && fingerprint == cache.view->fingerprint;
+        if (fresh) cache.view->settled = SettledAt(stamp, readStartNs);
+    }
+    if (!fresh) {
+        cache.view = BuildView(stamp, readStartNs);
+        cache.changed = false;
+        if (!cache.view) return std::make_shared<DirectoryView>();
+    }
+    return cache.view;
+}
+
+void DirectoryChanged() {
+    ViewCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.changed = true;
+}
+
+std::optional<DosEntry> Describe(const DosName& name) {
+    auto entry = DescribeHost(name.hostName);
+    if (entry) entry->dosName = name.dosName;
+    return entry;
 }
 
 std::optional<DosEntry> FindEntry(std::string_view dosName) {
     std::string wanted = CanonicalDosName(dosName);
     if (wanted.empty()) return std::nullopt;
     // A file already named in capitals owns its DOS name (capitals sort before every other
-    // spelling), unless a hidden twin with a leading dot comes first: then the whole
-    // directory decides. This keeps opening a file cheap in a directory of thousands.
-    struct stat st {};
-    if (Plain83(wanted) == wanted && stat(wanted.c_str(), &st) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && access(("." + wanted).c_str(), F_OK) != 0) {
-        DosEntry e;
-        e.dosName = e.hostName = wanted;
-        e.attributes = S_ISDIR(st.st_mode) ? attr::kDirectory : attr::kArchive;
-        if (access(wanted.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
-        e.size = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
-        return e;
+    // spelling), unless a hidden twin with a leading dot comes first: then the view decides.
+    // Such a file opens without a look at the whole directory.
+    if (Plain83(wanted) == wanted && access(("." + wanted).c_str(), F_OK) != 0) {
+        if (auto entry = DescribeHost(wanted)) {
+            entry->dosName = wanted;
+            return entry;
+        }
     }
-    for (DosEntry& e : ListDirectory())
-        if (e.dosName == wanted) return e;
-    return std::nullopt;
+    auto view = CurrentDirectoryView();
+    auto found = view->byDosName.find(wanted);
+    if (found == view->byDosName.end()) return std::nullopt;
+    return Describe(view->names[found->second]);
+}
+
+DirectoryViewStats ViewStats() {
+    ViewCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    return cache.stats;
+}
+
+void RestampViewForTest() {
+    ViewCache& cache = Cache();
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (!cache.view) return;
+    ReadStamp(cache.view->stamp);
+    cache.view->settled = false;
 }
 
 bool MatchesPattern(std::string_view dosName, std::string_view pattern) {

@@ -12,7 +12,10 @@ namespace {
 
 std::string Pairs(const std::vector<KeyPair>& keys) {
     std::string s;
-    for (const KeyPair& k : keys) s += (s.empty() ? "" : " ") + std::to_string(k.character) + "/" + std::to_string(k.scanCode);
+    for (const KeyPair& k : keys) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(k.character) + "/" + std::to_string(k.scanCode);
+    }
     return s;
 }
 
@@ -100,6 +103,8 @@ const DecodeCase kDecodeCases[] = {
     {"UTF-8 to code page 437", "\xC3\xA9\xE2\x96\x91", "130/0 176/0"},
     {"characters outside the page are dropped", "\xE2\x82\xAC" "b", "98/48"},
     {"unknown sequences are dropped whole", "\x1b[200~\x1b[?1;2c\x1b[I" "c", "99/46"},
+    // 2^32 + 3 would wrap to Del; long numbers stop at a number no key has.
+    {"long numbers are no key", "\x1b[4294967299~\x1b[99999999999~" "d", "100/32"},
 };
 
 TEST(KeyDecoder, DecodesSequencesWholeAndByteByByte) {

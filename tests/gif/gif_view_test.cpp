@@ -61,7 +61,9 @@ protected:
             if (line.compare(space + 1, 8, "speaker ") != 0) continue;
             long ms = std::stol(line.substr(0, space));
             if (first < 0) first = ms;
-            out.push_back("+" + std::to_string(ms - first) + " " + line.substr(space + 9));
+            std::string tone = "+";
+            tone += std::to_string(ms - first) + " " + line.substr(space + 9);
+            out.push_back(tone);
         }
         return out;
     }

@@ -79,8 +79,8 @@ TEST(SongModule, EveryNoteNameGivesTheNextSemitone) {
     static const char* kNames[] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     std::string text = "instrument 01 lead\n    wave square\npattern scale\n";
     for (int i = 0; i < 36; ++i) {
-        text += (i < 10 ? "0" : "") + std::to_string(i) + " " + kNames[i % 12] + std::to_string(1 + i / 12) +
-                " 01\n";
+        if (i < 10) text += '0';
+        text += std::to_string(i) + " " + kNames[i % 12] + std::to_string(1 + i / 12) + " 01\n";
     }
     text += "order scale\n";
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/dos.h"
+#include "platform/machine/dos_names.h"
 #include "tests/platform/machine_fixture.h"
 #include "tests/scratch_directory.h"
 
@@ -16,6 +17,16 @@ class DosFiles : public MachineTest {
 protected:
     static void Make(const std::string& name, const std::string& contents) {
         std::ofstream(name, std::ios::binary) << contents;
+    }
+    static std::vector<std::string> Names(const std::string& pattern) {
+        std::vector<std::string> names;
+        for (auto& [n, a] : Search(pattern, pc::attr::kAnyFile)) names.push_back(n);
+        return names;
+    }
+    static std::string Opened(const std::string& dosName) {
+        pc::TextFile f;
+        if (pc::TryReset(f, dosName) != 0) return "(none)";
+        return pc::ReadLine(f);
     }
     static std::vector<std::pair<std::string, uint8_t>> Search(const std::string& pattern, uint8_t mask) {
         std::vector<std::pair<std::string, uint8_t>> found;
@@ -172,6 +183,79 @@ TEST_F(DosFiles, BlockReadsGiveWhatIsThere) {
     EXPECT_EQ(pc::TryBlockRead(f, buffer, 64, got), 0);
     EXPECT_EQ(got, 36u);
     EXPECT_EQ(pc::TryClose(f), 0);
+}
+
+TEST_F(DosFiles, AliasesAreNumberedInOnePassAndFamiliesShareTheirNumbers) {
+    char name[32];
+    for (int i = 0; i < 1000; ++i) {
+        std::snprintf(name, sizeof name, "long art name %04d.zen", i);
+        Make(name, "");
+    }
+    for (int i = 0; i < 12; ++i) {
+        std::snprintf(name, sizeof name, "longax %02d.zen", i);
+        Make(name, "");
+    }
+    Make("LONGAR~3.ZEN", "");  // 8.3 names of their own that sit where aliases would go
+    Make("longa~12.zen", "");
+    auto before = pc::machine::ViewStats();
+    std::vector<std::string> names = Names("*.ZEN");
+    uint64_t probes = pc::machine::ViewStats().aliasProbes - before.aliasProbes;
+
+    ASSERT_EQ(names.size(), 1014u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "every name once";
+    // In name order: the capitals first, then the 1000 long names, the twelve others, the small letters.
+    const std::pair<size_t, const char*> expected[] = {
+        {0, "LONGAR~3.ZEN"},  {1, "LONGAR~1.ZEN"},  {3, "LONGAR~4.ZEN"},    {8, "LONGAR~9.ZEN"},
+        {9, "LONGA~10.ZEN"},  {11, "LONGA~13.ZEN"}, {97, "LONGA~99.ZEN"},   {98, "LONG~100.ZEN"},
+        {997, "LONG~999.ZEN"}, {998, "LON~1000.ZEN"}, {1000, "LON~1002.ZEN"},
+        // LONGAX~n until nine; from ten on the family of LONGA~nn and LONG~nnn is full.
+        {1001, "LONGAX~1.ZEN"}, {1009, "LONGAX~9.ZEN"}, {1010, "LON~1003.ZEN"}, {1012, "LON~1005.ZEN"},
+        {1013, "LONGA~12.ZEN"},
+    };
+    for (auto& [index, alias] : expected) EXPECT_EQ(names[index], alias) << "at " << index;
+    // Each alias is found with a look or two, never by counting up from 1 again (half a
+    // million looks for these names).
+    EXPECT_LE(probes, 2u * 1012u);
+}
+
+TEST_F(DosFiles, TheViewIsBuiltOncePerChangeOfTheDirectory) {
+    Make("long name a.zen", "a");
+    Make("long name b.zen", "b");
+    Make("ART.ZEN", "art");
+    Make("picture.gif", "");
+    auto before = pc::machine::ViewStats();
+    for (const char* pattern : {"*.ZEN", "*.GIF", "*.RIP"}) Search(pattern, pc::attr::kAnyFile);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Opened("LONGNA~2.ZEN"), "b");
+        EXPECT_EQ(Opened("picture.gif"), "");
+    }
+    EXPECT_EQ(pc::machine::ViewStats().builds - before.builds, 1u) << "one build for searches and opens";
+
+    // Our own creates and deletes show at once.
+    pc::TextFile f;
+    pc::Rewrite(f, "NEW.ZEN");
+    pc::Close(f);
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "NEW.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN"}));
+    pc::Erase("NEW.ZEN");
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN"}));
+
+    // Changes from outside show, also those the directory's stamp cannot tell from the last
+    // one: a new name that comes first takes ~1, and a gone one gives its number up.
+    Make("long name 0.zen", "0");
+    pc::machine::RestampViewForTest();
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN", "LONGNA~3.ZEN"}));
+    EXPECT_EQ(Opened("LONGNA~1.ZEN"), "0");
+    std::remove("long name 0.zen");
+    std::remove("long name a.zen");
+    pc::machine::RestampViewForTest();
+    EXPECT_EQ(Opened("LONGNA~1.ZEN"), "b");
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "LONGNA~1.ZEN"}));
+
+    // Another directory is seen as itself.
+    ScratchDirectory other{true};
+    Make("long name z.zen", "z");
+    EXPECT_EQ(Names("*.ZEN"), std::vector<std::string>{"LONGNA~1.ZEN"});
+    EXPECT_EQ(Opened("LONGNA~1.ZEN"), "z");
 }
 
 TEST_F(DosFiles, ExecRunsAProgramWithOneArgumentAndNoShell) {

@@ -50,7 +50,10 @@ std::string Lower(std::string_view s) {
 }
 
 std::string Quote(std::string_view s) {
-    return "'" + std::string(s) + "'";
+    std::string quoted;
+    quoted.reserve(s.size() + 2);
+    quoted.append(1, '\'').append(s).append(1, '\'');
+    return quoted;
 }
 
 int Number(int line, std::string_view what, std::string_view word, int low, int high) {

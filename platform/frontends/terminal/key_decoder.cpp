@@ -1,5 +1,6 @@
 #include "platform/frontends/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/machine/cp437.h"
@@ -9,6 +10,9 @@ namespace pc::frontends {
 namespace {
 
 constexpr char kEsc = '\x1b';
+// Longer numbers in a sequence stop here, far beyond every key's number, so that typed or
+// pasted digits never overflow.
+constexpr int kMaxParameter = 32767;
 
 // The modifier parameter of xterm's sequences: 1 + (1 shift, 2 alt, 4 ctrl).
 Modifiers ModifiersOf(int parameter) {
@@ -138,7 +142,7 @@ void KeyDecoder::Decode(bool final, std::vector<KeyPair>& out) {
                     while (i < rest.size() && static_cast<uint8_t>(rest[i]) >= 0x20 &&
                            static_cast<uint8_t>(rest[i]) <= 0x3F) {
                         char p = rest[i++];
-                        if (p >= '0' && p <= '9') params.back() = params.back() * 10 + (p - '0');
+                        if (p >= '0' && p <= '9') params.back() = std::min(params.back() * 10 + (p - '0'), kMaxParameter);
                         else if (p == ';') params.push_back(0);
                     }
                 }
