@@ -174,7 +174,9 @@ TEST_F(Generator, ArrowsMoveTheBarWithWrapAround) {
         const char* bars;
     };
     const Case cases[] = {
-        {"Left Right F1 Home", "srrrr"},  // other extended keys leave the bar alone
+        // Other extended keys leave the bar alone, also those whose scan code is the
+        // character of Esc, Enter or a hot letter.
+        {"Left Right F1 Home scan:27 scan:13 scan:65 scan:100", "srrrr"},
         {"Up", "rrrrs"},
         {"Down", "rsrrr"},
         {"Up Up", "rrrsr"},
