@@ -48,7 +48,19 @@ constexpr int64_t kRetracePeriodNs = 1'000'000'000 / 70;  // 70 Hz in text and V
 constexpr int64_t kRetraceLengthNs = 64'000;              // two scan lines of vertical sync
 constexpr int64_t kEmptyPollCostNs = 5'000;
 
-inline int64_t TickTimeNs(int64_t n) { return n * 65536LL * 1'000'000'000LL / 1193182LL; }
+// The timer tick: PIT channel 0 divides its 1193182 Hz by 65536. Tick n is due at
+// n x 65536 x 10^9 / 1193182 ns; that product leaves 64 bits after two hours of ticks, so it is
+// taken in 128 bits, which holds for centuries of running.
+constexpr int64_t kPitHz = 1'193'182;
+constexpr int64_t kTickPeriodTimesPitHzNs = 65536LL * 1'000'000'000LL;
+inline int64_t TickTimeNs(int64_t n) {
+    return static_cast<int64_t>(static_cast<__int128>(n) * kTickPeriodTimesPitHzNs / kPitHz);
+}
+// The number of the last tick due at or before ns (0 before the first), without walking.
+inline int64_t LastTickBy(int64_t ns) {
+    if (ns < 0) return 0;
+    return static_cast<int64_t>(((static_cast<__int128>(ns) + 1) * kPitHz - 1) / kTickPeriodTimesPitHzNs);
+}
 
 struct Clock {
     ClockKind kind = ClockKind::Virtual;

@@ -33,7 +33,17 @@ void IdleProgram() {
     for (;;) pc::KeyPressed();
 }
 
-const std::vector<pc::headless::ProgramEntry> kPrograms = {{"echo", EchoProgram}, {"idle", IdleProgram}};
+// Its exit chain pauses: past the limit, time must still pass for it.
+void LingerProgram() {
+    pc::AddExitAction([] {
+        pc::Delay(1000);
+        pc::LogEvent("linger", "done");
+    });
+    for (;;) pc::Delay(100);
+}
+
+const std::vector<pc::headless::ProgramEntry> kPrograms = {
+    {"echo", EchoProgram}, {"idle", IdleProgram}, {"linger", LingerProgram}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -112,6 +122,8 @@ TEST_F(Pcrun, RunEndsAfterFiveIdleSecondsOrAtTheLimit) {
     EXPECT_NE(Slurp(log).find("5000 exit 124"), std::string::npos) << Slurp(log);
     EXPECT_EQ(RunPcrun({"--limit", "1234", "--log", log, "idle"}), 124);
     EXPECT_NE(Slurp(log).find("1234 exit 124"), std::string::npos) << Slurp(log);
+    EXPECT_EQ(RunPcrun({"--limit", "500", "--log", log, "linger"}), 124);
+    EXPECT_EQ(Slurp(log), "1500 linger done\n1500 exit 124\n");
 }
 
 TEST_F(Pcrun, RunsInTheGivenDirectory) {

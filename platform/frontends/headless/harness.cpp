@@ -183,7 +183,7 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     ScriptRunner runner{m};
     runner.tokens = std::move(tokens);
     runner.snapDirectory = snapDirectory;
-    runner.limitNs = options.limitMs >= 0 ? options.limitMs * 1'000'000 : -1;
+    runner.limitNs = options.limitMs < 0 ? -1 : std::min<int64_t>(options.limitMs, INT64_MAX / 1'000'000) * 1'000'000;
     runner.StartWaits(0);
     m.hooks.keyboardEmpty = [&runner] { runner.KeyboardEmpty(); };
     m.hooks.nextWakeNs = [&runner] { return runner.NextWakeNs(); };
