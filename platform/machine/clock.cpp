@@ -26,10 +26,15 @@ struct TimerThread {
 };
 std::unique_ptr<TimerThread> timerThread;
 
+thread_local bool runningTickHandler = false;
+
 void RunTick(Machine& m) {
-    m.timer.inTick = true;
+    struct InTick {  // cleared however the handler leaves
+        explicit InTick(Machine& machine) : m(machine) { m.timer.inTick = runningTickHandler = true; }
+        ~InTick() { m.timer.inTick = runningTickHandler = false; }
+        Machine& m;
+    } inTick(m);
     if (TickHandler handler = m.timer.vector.load()) handler();
-    m.timer.inTick = false;
 }
 
 // The interrupt controller latches one request: ticks that came while interrupts were held off
@@ -39,6 +44,8 @@ void SkipToNextTick(Machine& m, int64_t now) {
 }
 
 }  // namespace
+
+bool InTickHandler() { return runningTickHandler; }
 
 int64_t NowNs(Machine& m) {
     if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);

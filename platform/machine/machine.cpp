@@ -63,16 +63,20 @@ void FlushDacLog(Machine& m) {
     Log(m, "dac", std::to_string(entries) + " " + std::to_string(first));
 }
 
-void RequestEnd(int exitCode) {
-    Machine& m = TheMachine();
+void RequestEnd(int exitCode) { RequestEnd(TheMachine(), exitCode); }
+
+void RequestEnd(Machine& m, int exitCode) {
     m.endCode.store(exitCode);
     m.endRequested.store(true);
+    // Under the locks the sleepers test the request under, so that none misses the wake.
+    { std::lock_guard<std::mutex> hold(m.waitLock); }
     m.waitWake.notify_all();
+    { std::lock_guard<std::mutex> hold(m.keyboard.lock); }
     m.keyboard.arrived.notify_all();
 }
 
-void CheckEnd(Machine& m) {
-    if (m.exiting || !m.endRequested.load()) return;
+void TakeEnd(Machine& m) {
+    if (m.exiting || !m.endRequested.load() || InTickHandler()) return;
     throw ProgramEnd{m.endCode.load()};
 }
 
@@ -85,6 +89,11 @@ int RunProgram(ProgramMain main) {
         main();
     } catch (const ProgramEnd& end) {
         code = end.exitCode;
+    }
+    // An end taken while interrupts were held off must not lock the tick out for good.
+    while (m.timer.disableDepth > 0) {
+        --m.timer.disableDepth;
+        m.timer.interruptLock.unlock();
     }
     m.exiting = true;
     while (!m.exitChain.empty()) {

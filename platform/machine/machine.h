@@ -212,11 +212,20 @@ Machine& ResetMachine(const MachineConfig& config);
 int RunProgram(ProgramMain main);
 // Asks the program to end (window closed, signal, harness); it ends at its next service call.
 void RequestEnd(int exitCode);
+void RequestEnd(Machine& m, int exitCode);
 
 // Time.
 int64_t NowNs(Machine& m);
 void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps
-void CheckEnd(Machine& m);               // throws ProgramEnd when an end was requested
+// Throws ProgramEnd when an end was requested, but not while the exit chain or a tick handler
+// runs (the end is taken when the handler returns). One relaxed load when no end is pending, so
+// every service a busy program keeps calling checks.
+void TakeEnd(Machine& m);
+inline void CheckEnd(Machine& m) {
+    if (m.endRequested.load(std::memory_order_relaxed)) [[unlikely]]
+        TakeEnd(m);
+}
+bool InTickHandler();                    // this thread is running a tick handler
 void RunDueTicks(Machine& m);            // virtual clock: ticks due by now, when allowed
 void StartTimerThread(Machine& m);       // real clock: ticks from a thread of their own
 void StopTimerThread(Machine& m);
