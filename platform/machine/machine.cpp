@@ -41,6 +41,29 @@ Machine& ResetMachine(const MachineConfig& config) {
 
 void MarkChanged(Machine& m) { m.changed.store(true, std::memory_order_relaxed); }
 
+namespace {
+
+// A byte that is not printable ASCII goes into the log as \xHH and a backslash as \\, so
+// that an event is one line of plain text whatever a program handed it (a name read from a
+// corrupted file, say).
+void AppendEscaped(std::string& line, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (char ch : text) {
+        auto b = static_cast<uint8_t>(ch);
+        if (b == '\\') {
+            line += "\\\\";
+        } else if (b >= 0x20 && b < 0x7F) {
+            line += ch;
+        } else {
+            line += "\\x";
+            line += kHex[b >> 4];
+            line += kHex[b & 15];
+        }
+    }
+}
+
+}  // namespace
+
 void Log(Machine& m, std::string_view kind, std::string_view details) {
     if (!m.hooks.logLine) return;
     std::lock_guard<std::recursive_mutex> hold(m.logLock);
@@ -48,10 +71,10 @@ void Log(Machine& m, std::string_view kind, std::string_view details) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", NowNs(m) / 1'000'000);
     std::string line = stamp;
-    line += kind;
+    AppendEscaped(line, kind);
     if (!details.empty()) {
         line += ' ';
-        line += details;
+        AppendEscaped(line, details);
     }
     m.hooks.logLine(line);
 }

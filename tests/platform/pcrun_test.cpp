@@ -42,8 +42,10 @@ void LingerProgram() {
     for (;;) pc::Delay(100);
 }
 
+void OddNameProgram() { pc::LogEvent("file", "open A\x1b[2J\\B\xe9.ZEN"); }
+
 const std::vector<pc::headless::ProgramEntry> kPrograms = {
-    {"echo", EchoProgram}, {"idle", IdleProgram}, {"linger", LingerProgram}};
+    {"echo", EchoProgram}, {"idle", IdleProgram}, {"linger", LingerProgram}, {"oddname", OddNameProgram}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -135,6 +137,12 @@ TEST_F(Pcrun, RunsInTheGivenDirectory) {
     // Output names are taken from where pcrun was started, not from -C.
     EXPECT_FALSE(Slurp(std::string(cwd) + "/rel.txt").empty());
     std::remove((std::string(cwd) + "/rel.txt").c_str());
+}
+
+TEST_F(Pcrun, TheLogEscapesBytesThatAreNotPrintable) {
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(RunPcrun({"--log", log, "oddname"}), 0);
+    EXPECT_EQ(Slurp(log), "0 file open A\\x1b[2J\\\\B\\xe9.ZEN\n0 exit 0\n");
 }
 
 }  // namespace
