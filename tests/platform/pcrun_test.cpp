@@ -1,11 +1,13 @@
 // The harness: script tokens, the moments keys are typed, dumps, the end of a run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -44,8 +46,16 @@ void LingerProgram() {
 
 void OddNameProgram() { pc::LogEvent("file", "open A\x1b[2J\\B\xe9.ZEN"); }
 
+// Runs an outside program that lists the descriptors it was given.
+void OutsideProgram() { pc::Exec("FDS.SH", ""); }
+
+void SleepProgram() {
+    for (;;) pc::Delay(60'000);
+}
+
 const std::vector<pc::headless::ProgramEntry> kPrograms = {
-    {"echo", EchoProgram}, {"idle", IdleProgram}, {"linger", LingerProgram}, {"oddname", OddNameProgram}};
+    {"echo", EchoProgram},       {"idle", IdleProgram},       {"linger", LingerProgram},
+    {"oddname", OddNameProgram}, {"outside", OutsideProgram}, {"sleep", SleepProgram}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -54,11 +64,16 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
+// -C changes the directory of the whole process; the next test gets its own back.
 int RunPcrun(std::vector<std::string> args) {
     args.insert(args.begin(), "pcrun");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    return pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
+    char cwd[4096];
+    bool known = getcwd(cwd, sizeof cwd) != nullptr;
+    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
+    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
+    return status;
 }
 
 class Pcrun : public ::testing::Test {
@@ -143,6 +158,23 @@ TEST_F(Pcrun, TheLogEscapesBytesThatAreNotPrintable) {
     std::string log = dir + "/run.log";
     EXPECT_EQ(RunPcrun({"--log", log, "oddname"}), 0);
     EXPECT_EQ(Slurp(log), "0 file open A\\x1b[2J\\\\B\\xe9.ZEN\n0 exit 0\n");
+}
+
+TEST_F(Pcrun, TheOutsideProgramGetsNoDescriptorOfTheHarness) {
+    std::ofstream(dir + "/FDS.SH") << "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > fds.txt\n";
+    ASSERT_EQ(chmod((dir + "/FDS.SH").c_str(), 0755), 0);
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(RunPcrun({"-C", dir, "--log", log, "--text", dir + "/end.txt", "outside"}), 0);
+    std::string fds = Slurp(dir + "/fds.txt");
+    EXPECT_FALSE(fds.empty());
+    EXPECT_EQ(fds.find(log), std::string::npos) << fds;
+}
+
+TEST_F(Pcrun, TheSoundOfARunLongerThanAWavFileHoldsIsRefused) {
+    testing::internal::CaptureStderr();
+    RunPcrun({"--limit", "47000000", "--wav", dir + "/long.wav", "sleep"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("47000 s of sound is more than a WAV file holds (44739 s)"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
@@ -117,23 +119,26 @@ struct ScriptRunner {
     }
 };
 
+// The sound of the whole run, rendered and written in blocks. A WAV file counts its bytes in
+// 32 bits, which a run of more than twelve hours at 48 kHz would pass: that is refused.
 bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string& error) {
     uint32_t rate = mixer.RateHz();
-    size_t frames = static_cast<size_t>(endNs * rate / 1'000'000'000);
-    std::vector<int16_t> samples(frames);
-    mixer.SetStartNs(0);
-    for (size_t done = 0; done < frames;) {
-        size_t n = std::min<size_t>(frames - done, 65536);
-        mixer.Render(&samples[done], n);
-        done += n;
+    auto frames = static_cast<uint64_t>(static_cast<__int128>(std::max<int64_t>(endNs, 0)) * rate / 1'000'000'000);
+    constexpr uint64_t kMostDataBytes = 0xFFFF'FFFFu - 36;
+    if (frames * 2 > kMostDataBytes) {
+        error = "cannot write " + path + ": " + std::to_string(endNs / 1'000'000'000) +
+                " s of sound is more than a WAV file holds (" + std::to_string(kMostDataBytes / 2 / rate) + " s)";
+        return false;
     }
-    std::string out;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
-    auto put16 = [&](uint16_t v) { out += static_cast<char>(v & 0xFF); out += static_cast<char>(v >> 8); };
-    uint32_t bytes = static_cast<uint32_t>(frames * 2);
-    out += "RIFF";
+    FILE* f = OpenOutput(path, error);
+    if (!f) return false;
+    std::string header;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header += static_cast<char>(v >> (8 * i)); };
+    auto put16 = [&](uint16_t v) { header += static_cast<char>(v & 0xFF); header += static_cast<char>(v >> 8); };
+    auto bytes = static_cast<uint32_t>(frames * 2);
+    header += "RIFF";
     put32(36 + bytes);
-    out += "WAVEfmt ";
+    header += "WAVEfmt ";
     put32(16);
     put16(1);
     put16(1);
@@ -141,10 +146,20 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
     put32(rate * 2);
     put16(2);
     put16(16);
-    out += "data";
+    header += "data";
     put32(bytes);
-    out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-    return WriteFile(path, out, error);
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    std::vector<int16_t> block(65536);
+    mixer.SetStartNs(0);
+    for (uint64_t done = 0; ok && done < frames;) {
+        auto n = static_cast<size_t>(std::min<uint64_t>(frames - done, block.size()));
+        mixer.Render(block.data(), n);
+        ok = std::fwrite(block.data(), sizeof block[0], n, f) == n;
+        done += n;
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    return ok;
 }
 
 }  // namespace
@@ -159,9 +174,10 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     char cwd[PATH_MAX];
     std::string snapDirectory = textFile.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : ".") : DirectoryOf(textFile);
 
-    std::ofstream log;
+    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, &std::fclose);
     if (!logFile.empty()) {
-        log.open(logFile, std::ios::out | std::ios::trunc);
+        std::string why;
+        log.reset(OpenOutput(logFile, why));
         if (!log) {
             error = "cannot write the log file " + logFile;
             return kUsageStatus;
@@ -188,10 +204,16 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     m.hooks.keyboardEmpty = [&runner] { runner.KeyboardEmpty(); };
     m.hooks.nextWakeNs = [&runner] { return runner.NextWakeNs(); };
     m.hooks.wake = [&runner] { runner.Wake(); };
-    if (log.is_open()) m.hooks.logLine = [&log](std::string_view line) { log << line << '\n'; };
+    if (log) {
+        m.hooks.logLine = [f = log.get()](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fputc('\n', f);
+        };
+    }
 
     int status = RunProgram(main);
     m.hooks = Hooks{};
+    if (log && std::fclose(log.release()) != 0 && error.empty()) error = "cannot write the log file " + logFile;
 
     std::string e;
     Picture picture;
