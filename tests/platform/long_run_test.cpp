@@ -1,11 +1,13 @@
-// Long runs: the tick schedule after days and years, long gaps with interrupts held off, and a
-// whole slow display through the harness.
+// Long runs: the tick schedule after days and years, long gaps with interrupts held off, a whole
+// slow display through the harness, and an end signal in the middle of a long fast one.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -137,15 +139,50 @@ TEST(LongHarnessRun, TheViewerShowsALongFileAtSlowToItsEnd) {
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    ASSERT_EQ(run("--limit 8000000"), 124) << Slurp(out.Path() + "/stderr");
+    ASSERT_EQ(run("--watchdog 60 --limit 8000000"), 124) << Slurp(out.Path() + "/stderr");
     EXPECT_NE(Slurp(out.Path() + "/run.log").find("8000000 exit 124\n"), std::string::npos);
-    ASSERT_EQ(run(""), 124) << Slurp(out.Path() + "/stderr");
+    ASSERT_EQ(run("--watchdog 60"), 124) << Slurp(out.Path() + "/stderr");
     std::string log = Slurp(out.Path() + "/run.log");
     // The display ends after 110000 pauses of 75 ms; the key prompt then waits 5 s for a key.
     ASSERT_NE(log.rfind(" exit 124\n"), std::string::npos) << log;
     int64_t endMs = std::stoll(log.substr(log.rfind('\n', log.size() - 2) + 1));
     EXPECT_GE(endMs, 110'000 * 75 + 5000);
     EXPECT_TRUE(ShowsKeyPrompt(Slurp(out.Path() + "/end.txt")));
+}
+
+// Ctrl+C while the viewer shows a long file at FAST, where it never pauses nor reads a key: the
+// run ends then, through the exit chain, not when the display is over.
+TEST(LongHarnessRun, AnEndSignalStopsALongFastDisplay) {
+    std::string pcrun = std::string(BINARY_DIR) + "/tools/pcrun/pcrun";
+    if (access(pcrun.c_str(), X_OK) != 0) GTEST_SKIP() << "pcrun is not built";
+    ScratchDirectory pack, out;
+    {
+        std::ofstream art(pack.Path() + "/LONG.ZEN", std::ios::binary);
+        for (int i = 0; i < 2'000'000; ++i) art << "x\r\n";  // a long scroll
+    }
+    std::string log = out.Path() + "/run.log", text = out.Path() + "/end.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl(pcrun.c_str(), "pcrun", "--no-audio", "-C", pack.Path().c_str(), "-k", "N Enter", "--log", log.c_str(),
+              "--text", text.c_str(), "morvanti", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The display is under way while the viewer holds the file open.
+    auto showing = [pid] {
+        std::error_code e;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e))
+            if (std::filesystem::read_symlink(fd.path(), e).filename() == "LONG.ZEN") return true;
+        return false;
+    };
+    for (int i = 0; i < 10'000 && !showing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_NE(Slurp(log).find("file open LONG.ZEN"), std::string::npos);
+    EXPECT_NE(Slurp(log).find(" exit 130\n"), std::string::npos);
+    EXPECT_FALSE(ShowsKeyPrompt(Slurp(text))) << "the display ran to its end";
 }
 
 }  // namespace
