@@ -1,5 +1,5 @@
 // How long 60 virtual seconds of pauses, palette fades and timer ticks take on the virtual
-// clock, in real time.
+// clock, in real time, and three virtual days of pauses.
 #include <chrono>
 #include <cstdio>
 
@@ -47,5 +47,18 @@ int main() {
     std::printf("60 virtual seconds (about %d fades of 85 steps, %d ticks, pauses) took %.3f s real\n",
                 fades, ticks, seconds);
     std::printf("virtual time at the end: %.3f s\n", pc::machine::NowNs(m) / 1e9);
+
+    // A viewer left open for three days: pauses of a minute, the tick running all along.
+    pc::machine::ResetMachine({});
+    ticks = 0;
+    start = std::chrono::steady_clock::now();
+    pc::machine::RunProgram([] {
+        previous = pc::GetTickVector();
+        pc::SetTickVector(CountTick);
+        for (int minute = 0; minute < 3 * 24 * 60; ++minute) pc::Delay(60'000);
+        pc::SetTickVector(previous);
+    });
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("3 virtual days of one-minute pauses (%d ticks) took %.3f s real\n", ticks, seconds);
     return 0;
 }

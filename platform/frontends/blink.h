@@ -11,7 +11,7 @@ struct BlinkPhase {
 };
 
 inline BlinkPhase BlinkPhaseAt(int64_t ns) {
-    int64_t frame = ns * 70 / 1'000'000'000;
+    auto frame = static_cast<int64_t>(static_cast<__int128>(ns) * 70 / 1'000'000'000);
     return {(frame / 16) % 2 == 0, (frame / 8) % 2 == 0};
 }
 

@@ -2,6 +2,7 @@
 // passes them, so runs are fast and repeatable. Real: pauses sleep, ticks come from a thread.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "platform/machine/machine.h"
@@ -25,13 +26,26 @@ struct TimerThread {
 };
 std::unique_ptr<TimerThread> timerThread;
 
+thread_local bool runningTickHandler = false;
+
 void RunTick(Machine& m) {
-    m.timer.inTick = true;
+    struct InTick {  // cleared however the handler leaves
+        explicit InTick(Machine& machine) : m(machine) { m.timer.inTick = runningTickHandler = true; }
+        ~InTick() { m.timer.inTick = runningTickHandler = false; }
+        Machine& m;
+    } inTick(m);
     if (TickHandler handler = m.timer.vector.load()) handler();
-    m.timer.inTick = false;
+}
+
+// The interrupt controller latches one request: ticks that came while interrupts were held off
+// are lost but for one. The next tick due is the first after now, however long the gap was.
+void SkipToNextTick(Machine& m, int64_t now) {
+    m.clock.nextTick = std::max(m.clock.nextTick, LastTickBy(now)) + 1;
 }
 
 }  // namespace
+
+bool InTickHandler() { return runningTickHandler; }
 
 int64_t NowNs(Machine& m) {
     if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
@@ -43,27 +57,33 @@ void RunDueTicks(Machine& m) {
     if (m.timer.disableDepth != 0 || m.timer.inTick) return;
     int64_t now = m.clock.virtualNs.load();
     if (TickTimeNs(m.clock.nextTick) > now) return;
-    // The interrupt controller latches one request: ticks that came while interrupts were
-    // held off are lost but for one.
-    while (TickTimeNs(m.clock.nextTick + 1) <= now) ++m.clock.nextTick;
-    ++m.clock.nextTick;
+    SkipToNextTick(m, now);
     RunTick(m);
 }
 
 void AdvanceNs(Machine& m, int64_t ns) {
     FlushDacLog(m);
     if (m.clock.kind == ClockKind::Virtual) {
-        int64_t target = m.clock.virtualNs.load() + std::max<int64_t>(ns, 0);
+        int64_t start = m.clock.virtualNs.load();
+        int64_t target = start + std::clamp<int64_t>(ns, 0, INT64_MAX - start);
+        // Each turn moves time on to the next tick, wake or the target, or runs a due tick or
+        // wake, so the loop ends. A wake that stays where it was after it was served (the
+        // harness's limit while the exit chain runs) is no stop the next time round.
+        int64_t servedWake = -1;
         for (;;) {
             int64_t now = m.clock.virtualNs.load();
             int64_t next = target;
             bool ticksAllowed = m.timer.disableDepth == 0 && !m.timer.inTick;
             if (ticksAllowed) next = std::min(next, TickTimeNs(m.clock.nextTick));
             int64_t wake = m.hooks.nextWakeNs ? m.hooks.nextWakeNs() : -1;
+            if (wake >= 0 && wake <= now && wake == servedWake) wake = -1;
             if (wake >= 0) next = std::min(next, std::max(wake, now));
             m.clock.virtualNs.store(std::max(next, now));
             RunDueTicks(m);
-            if (wake >= 0 && wake <= m.clock.virtualNs.load() && m.hooks.wake) m.hooks.wake();
+            if (wake >= 0 && wake <= m.clock.virtualNs.load() && m.hooks.wake) {
+                servedWake = wake;
+                m.hooks.wake();
+            }
             CheckEnd(m);
             if (m.clock.virtualNs.load() >= target) break;
         }
@@ -95,8 +115,7 @@ void StartTimerThread(Machine& m) {
             hold.unlock();
             {
                 std::lock_guard<std::recursive_mutex> cpu(m.timer.interruptLock);
-                while (TickTimeNs(m.clock.nextTick + 1) <= NowNs(m)) ++m.clock.nextTick;
-                ++m.clock.nextTick;
+                SkipToNextTick(m, NowNs(m));
                 RunTick(m);
             }
             hold.lock();

@@ -312,6 +312,7 @@ void WriteLine(TextFile& f, std::string_view text) {
 
 namespace {
 TextFile::Impl& Input(TextFile& f) {
+    CheckEnd(TheMachine());
     if (!f.impl->fp) RunError(dos_error::kFileNotOpen);
     if (f.impl->writing) RunError(dos_error::kNotOpenForInput);
     return *f.impl;
@@ -397,6 +398,7 @@ int TryReset(BlockFile& f, std::string_view name) {
 }
 
 int TryBlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
+    CheckEnd(TheMachine());
     actual = 0;
     if (!f.impl->fp) return dos_error::kFileNotOpen;
     actual = std::fread(buffer, 1, count, f.impl->fp);

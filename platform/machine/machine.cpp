@@ -41,6 +41,29 @@ Machine& ResetMachine(const MachineConfig& config) {
 
 void MarkChanged(Machine& m) { m.changed.store(true, std::memory_order_relaxed); }
 
+namespace {
+
+// A byte that is not printable ASCII goes into the log as \xHH and a backslash as \\, so
+// that an event is one line of plain text whatever a program handed it (a name read from a
+// corrupted file, say).
+void AppendEscaped(std::string& line, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (char ch : text) {
+        auto b = static_cast<uint8_t>(ch);
+        if (b == '\\') {
+            line += "\\\\";
+        } else if (b >= 0x20 && b < 0x7F) {
+            line += ch;
+        } else {
+            line += "\\x";
+            line += kHex[b >> 4];
+            line += kHex[b & 15];
+        }
+    }
+}
+
+}  // namespace
+
 void Log(Machine& m, std::string_view kind, std::string_view details) {
     if (!m.hooks.logLine) return;
     std::lock_guard<std::recursive_mutex> hold(m.logLock);
@@ -48,10 +71,10 @@ void Log(Machine& m, std::string_view kind, std::string_view details) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", NowNs(m) / 1'000'000);
     std::string line = stamp;
-    line += kind;
+    AppendEscaped(line, kind);
     if (!details.empty()) {
         line += ' ';
-        line += details;
+        AppendEscaped(line, details);
     }
     m.hooks.logLine(line);
 }
@@ -63,16 +86,20 @@ void FlushDacLog(Machine& m) {
     Log(m, "dac", std::to_string(entries) + " " + std::to_string(first));
 }
 
-void RequestEnd(int exitCode) {
-    Machine& m = TheMachine();
+void RequestEnd(int exitCode) { RequestEnd(TheMachine(), exitCode); }
+
+void RequestEnd(Machine& m, int exitCode) {
     m.endCode.store(exitCode);
     m.endRequested.store(true);
+    // Under the locks the sleepers test the request under, so that none misses the wake.
+    { std::lock_guard<std::mutex> hold(m.waitLock); }
     m.waitWake.notify_all();
+    { std::lock_guard<std::mutex> hold(m.keyboard.lock); }
     m.keyboard.arrived.notify_all();
 }
 
-void CheckEnd(Machine& m) {
-    if (m.exiting || !m.endRequested.load()) return;
+void TakeEnd(Machine& m) {
+    if (m.exiting || !m.endRequested.load() || InTickHandler()) return;
     throw ProgramEnd{m.endCode.load()};
 }
 
@@ -85,6 +112,11 @@ int RunProgram(ProgramMain main) {
         main();
     } catch (const ProgramEnd& end) {
         code = end.exitCode;
+    }
+    // An end taken while interrupts were held off must not lock the tick out for good.
+    while (m.timer.disableDepth > 0) {
+        --m.timer.disableDepth;
+        m.timer.interruptLock.unlock();
     }
     m.exiting = true;
     while (!m.exitChain.empty()) {

@@ -50,7 +50,19 @@ constexpr int64_t kRetraceLengthNs = 64'000;              // two scan lines of v
 constexpr int64_t kEmptyPollCostNs = 5'000;
 constexpr int64_t kDacWriteCostNs = 1'000;  // one OUT to the DAC on the PC's bus
 
-inline int64_t TickTimeNs(int64_t n) { return n * 65536LL * 1'000'000'000LL / 1193182LL; }
+// The timer tick: PIT channel 0 divides its 1193182 Hz by 65536. Tick n is due at
+// n x 65536 x 10^9 / 1193182 ns; that product leaves 64 bits after two hours of ticks, so it is
+// taken in 128 bits, which holds for centuries of running.
+constexpr int64_t kPitHz = 1'193'182;
+constexpr int64_t kTickPeriodTimesPitHzNs = 65536LL * 1'000'000'000LL;
+inline int64_t TickTimeNs(int64_t n) {
+    return static_cast<int64_t>(static_cast<__int128>(n) * kTickPeriodTimesPitHzNs / kPitHz);
+}
+// The number of the last tick due at or before ns (0 before the first), without walking.
+inline int64_t LastTickBy(int64_t ns) {
+    if (ns < 0) return 0;
+    return static_cast<int64_t>(((static_cast<__int128>(ns) + 1) * kPitHz - 1) / kTickPeriodTimesPitHzNs);
+}
 
 struct Clock {
     ClockKind kind = ClockKind::Virtual;
@@ -215,6 +227,7 @@ Machine& ResetMachine(const MachineConfig& config);
 int RunProgram(ProgramMain main);
 // Asks the program to end (window closed, signal, harness); it ends at its next service call.
 void RequestEnd(int exitCode);
+void RequestEnd(Machine& m, int exitCode);
 
 // Passes a signal on to the outside program Exec waits for, when one runs (any thread).
 void SignalOutsideProgram(Machine& m, int signalNumber);
@@ -222,7 +235,15 @@ void SignalOutsideProgram(Machine& m, int signalNumber);
 // Time.
 int64_t NowNs(Machine& m);
 void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps
-void CheckEnd(Machine& m);               // throws ProgramEnd when an end was requested
+// Throws ProgramEnd when an end was requested, but not while the exit chain or a tick handler
+// runs (the end is taken when the handler returns). One relaxed load when no end is pending, so
+// every service a busy program keeps calling checks.
+void TakeEnd(Machine& m);
+inline void CheckEnd(Machine& m) {
+    if (m.endRequested.load(std::memory_order_relaxed)) [[unlikely]]
+        TakeEnd(m);
+}
+bool InTickHandler();                    // this thread is running a tick handler
 void RunDueTicks(Machine& m);            // virtual clock: ticks due by now, when allowed
 void StartTimerThread(Machine& m);       // real clock: ticks from a thread of their own
 void StopTimerThread(Machine& m);

@@ -9,6 +9,15 @@
 
 namespace pc::machine {
 
+namespace {
+
+// Frames times 10^9 leaves 64 bits after four days at 48 kHz.
+int64_t FramesToNs(uint64_t frames, uint32_t rateHz) {
+    return static_cast<int64_t>(static_cast<unsigned __int128>(frames) * 1'000'000'000ULL / rateHz);
+}
+
+}  // namespace
+
 // --- ModSource --------------------------------------------------------------------------------
 
 ModSource::~ModSource() {
@@ -145,7 +154,7 @@ void Mixer::SetStartNs(int64_t ns) {
 
 int64_t Mixer::PositionNs() {
     std::lock_guard<std::mutex> hold(lock_);
-    return startNs_ + static_cast<int64_t>(position_ * 1'000'000'000ULL / rate_);
+    return startNs_ + FramesToNs(position_, rate_);
 }
 
 void Mixer::Apply(const Event& e) {
@@ -206,7 +215,7 @@ void Mixer::Render(int16_t* out, size_t frames) {
     size_t done = 0;
     while (done < frames) {
         // Apply every event due at the current frame, then render up to the next one.
-        int64_t nowNs = startNs_ + static_cast<int64_t>(position_ * 1'000'000'000ULL / rate_);
+        int64_t nowNs = startNs_ + FramesToNs(position_, rate_);
         while (!events_.empty() && events_.front().tNs <= nowNs) {
             Apply(events_.front());
             events_.pop_front();

@@ -96,6 +96,7 @@ using namespace pc::machine;
 
 uint8_t InPort(uint16_t port) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     VgaDac& d = m.dac;
     switch (port) {
         case 0x3C7: return d.lastMode;
@@ -118,6 +119,7 @@ uint8_t InPort(uint16_t port) {
 
 void OutPort(uint16_t port, uint8_t value) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     VgaDac& d = m.dac;
     switch (port) {
         case 0x3C7:

@@ -55,6 +55,7 @@ using namespace pc::machine;
 
 void ClearScreen() {
     Machine& m = TheMachine();
+    CheckEnd(m);
     Byte* base = TextCell(m, 1, 1);
     for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
         Store(base[i * 2], ' ');
@@ -67,6 +68,7 @@ void ClearScreen() {
 
 void ClearToEndOfLine() {
     Machine& m = TheMachine();
+    CheckEnd(m);
     for (int c = m.console.column; c <= kScreenColumns; ++c) {
         Byte* cell = TextCell(m, c, m.console.row);
         Store(cell[0], ' ');
@@ -77,6 +79,7 @@ void ClearToEndOfLine() {
 
 void GotoXY(int column, int row) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     if (column < 1 || column > m.console.windowRight || row < 1 || row > kScreenRows) return;
     m.console.column = column;
     m.console.row = row;
@@ -88,6 +91,7 @@ int WhereY() { return TheMachine().console.row; }
 
 void WriteChar(uint8_t ch) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     TextConsole& c = m.console;
     switch (ch) {
         case 7: Bell(m); return;
@@ -147,6 +151,7 @@ int WindowRight() { return TheMachine().console.windowRight; }
 
 void CopyToScreen(const uint8_t* cells) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     Byte* base = TextCell(m, 1, 1);
     for (int i = 0; i < kScreenBytes; ++i) Store(base[i], cells[i]);
     MarkChanged(m);

@@ -284,6 +284,7 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset) {
 
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {
         for (int plane = 0; plane < 4; ++plane)
             if (m.video.mapMask & (1 << plane)) Store(*Address(m, segment, offset, plane), value);
@@ -303,6 +304,7 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 void MoveToMemory(uint16_t segment, uint16_t offset, const uint8_t* src, size_t count) {
     Machine& m = TheMachine();
+    CheckEnd(m);
     if (count == 0) return;
     if (static_cast<size_t>(offset) + count > 65536) count = 65536 - offset;
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {

@@ -123,8 +123,12 @@ TEST_F(WindowEndToEnd, DemoShowsTheHarnessPicturesInTextAndGraphicsModes) {
 }
 
 TEST_F(WindowEndToEnd, EndingBySignalRunsTheExitChainAndAnErrorIsReportedOnStandardError) {
-    ASSERT_EQ(RunInWindow(DEMO_PATH, dir, {}, "kill -TERM $pid"), 0);
-    EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "exit chain ran\r\n");
+    // An end signal is an end request: the exit chain runs and the status tells the signal.
+    for (auto [signal, status] : {std::pair{"TERM", 143}, std::pair{"HUP", 129}}) {
+        std::string signalDir = e2e::TempFolder(std::string("window_e2e_") + signal);
+        EXPECT_EQ(RunInWindow(DEMO_PATH, signalDir, {}, std::string("kill -") + signal + " $pid"), status) << signal;
+        EXPECT_EQ(e2e::ReadFile(signalDir + "/EXITED.TXT"), "exit chain ran\r\n") << signal;
+    }
 
     std::string errorDir = e2e::TempFolder("window_e2e_error");
     ASSERT_EQ(RunInWindow(DEMO_PATH, errorDir, {}, "xdotool key e"), 201);

@@ -1,13 +1,22 @@
-// The harness: script tokens, the moments keys are typed, dumps, the end of a run.
+// The harness: script tokens, the moments keys are typed, dumps, the end of a run, the watchdog,
+// end signals, the escapes of the event log and the descriptors an outside program gets.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/keyboard.h"
+#include "platform/ports.h"
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "tests/scratch_directory.h"
@@ -49,8 +58,41 @@ void IdleProgram() {
     for (;;) pc::KeyPressed();
 }
 
-const std::vector<pc::headless::ProgramEntry> kPrograms = {{"echo", EchoProgram}, {"idle", IdleProgram},
-                                                             {"flush", FlushProgram}};
+// Its exit chain pauses: past the limit, time must still pass for it.
+void LingerProgram() {
+    pc::AddExitAction([] {
+        pc::Delay(1000);
+        pc::LogEvent("linger", "done");
+    });
+    for (;;) pc::Delay(100);
+}
+
+// Busy on a port that costs no virtual time: no limit or idle end reaches it. It leaves a file
+// when it starts and another from its exit chain.
+void SpinProgram() {
+    pc::AddExitAction([] { std::ofstream("EXITED"); });
+    std::ofstream("STARTED");
+    for (;;) pc::InPort(0x3C8);
+}
+
+// Stuck without calling any service: only the watchdog's hard stop ends it.
+void StuckProgram() {
+    for (;;) asm volatile("");
+}
+
+void OddNameProgram() { pc::LogEvent("file", "open A\x1b[2J\\B\xe9.ZEN"); }
+
+// Runs an outside program that lists the descriptors it was given.
+void OutsideProgram() { pc::Exec("FDS.SH", ""); }
+
+void SleepProgram() {
+    for (;;) pc::Delay(60'000);
+}
+
+const std::vector<pc::headless::ProgramEntry> kPrograms = {
+    {"echo", EchoProgram},       {"idle", IdleProgram},       {"flush", FlushProgram},
+    {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram},
+    {"sleep", SleepProgram},     {"spin", SpinProgram},       {"stuck", StuckProgram}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,11 +101,16 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
+// -C changes the directory of the whole process; the next test gets its own back.
 int RunPcrun(std::vector<std::string> args) {
     args.insert(args.begin(), "pcrun");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    return pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
+    char cwd[4096];
+    bool known = getcwd(cwd, sizeof cwd) != nullptr;
+    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
+    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
+    return status;
 }
 
 class Pcrun : public ::testing::Test {
@@ -82,6 +129,7 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
         {{"-k", "Ctrl+1", "echo"}, "'Ctrl+1'"},
         {{"nosuchprogram"}, "'nosuchprogram'"},
         {{"--limit", "soon", "echo"}, "'soon'"},
+        {{"--watchdog", "-3", "echo"}, "'-3'"},
         {{"-k"}, "-k"},
     };
     for (const Case& c : cases) {
@@ -139,6 +187,8 @@ TEST_F(Pcrun, RunEndsAfterFiveIdleSecondsOrAtTheLimit) {
     EXPECT_NE(Slurp(log).find("5000 exit 124"), std::string::npos) << Slurp(log);
     EXPECT_EQ(RunPcrun({"--limit", "1234", "--log", log, "idle"}), 124);
     EXPECT_NE(Slurp(log).find("1234 exit 124"), std::string::npos) << Slurp(log);
+    EXPECT_EQ(RunPcrun({"--limit", "500", "--log", log, "linger"}), 124);
+    EXPECT_EQ(Slurp(log), "1500 linger done\n1500 exit 124\n");
 }
 
 TEST_F(Pcrun, RunsInTheGivenDirectory) {
@@ -150,6 +200,88 @@ TEST_F(Pcrun, RunsInTheGivenDirectory) {
     // Output names are taken from where pcrun was started, not from -C.
     EXPECT_FALSE(Slurp(std::string(cwd) + "/rel.txt").empty());
     std::remove((std::string(cwd) + "/rel.txt").c_str());
+}
+
+TEST_F(Pcrun, TheLogEscapesBytesThatAreNotPrintable) {
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(RunPcrun({"--log", log, "oddname"}), 0);
+    EXPECT_EQ(Slurp(log), "0 file open A\\x1b[2J\\\\B\\xe9.ZEN\n0 exit 0\n");
+}
+
+TEST_F(Pcrun, TheOutsideProgramGetsNoDescriptorOfTheHarness) {
+    std::ofstream(dir + "/FDS.SH") << "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > fds.txt\n";
+    ASSERT_EQ(chmod((dir + "/FDS.SH").c_str(), 0755), 0);
+    std::string log = dir + "/run.log";
+    EXPECT_EQ(RunPcrun({"-C", dir, "--log", log, "--text", dir + "/end.txt", "outside"}), 0);
+    std::string fds = Slurp(dir + "/fds.txt");
+    EXPECT_FALSE(fds.empty());
+    EXPECT_EQ(fds.find(log), std::string::npos) << fds;
+}
+
+TEST_F(Pcrun, TheSoundOfARunLongerThanAWavFileHoldsIsRefused) {
+    testing::internal::CaptureStderr();
+    RunPcrun({"--limit", "47000000", "--wav", dir + "/long.wav", "sleep"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("47000 s of sound is more than a WAV file holds (44739 s)"), std::string::npos) << err;
+}
+
+TEST_F(Pcrun, TheWatchdogEndsABusyRunInRealTime) {
+    std::string log = dir + "/run.log";
+    auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    int status = RunPcrun({"-C", dir, "--watchdog", "1", "--log", log, "spin"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 124);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(err.find("more than 1 s of real time; ended by the watchdog"), std::string::npos) << err;
+    EXPECT_NE(Slurp(log).find(" exit 124\n"), std::string::npos);
+    EXPECT_EQ(access((dir + "/EXITED").c_str(), F_OK), 0);  // through the exit chain
+}
+
+// Runs pcrun in a child process (its hard stops end the process); gives the wait status.
+int RunPcrunInChild(const std::vector<std::string>& args, const std::string& errFile,
+                    const std::function<void(pid_t)>& meanwhile = {}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* err = std::fopen(errFile.c_str(), "w");
+        if (err) dup2(fileno(err), STDERR_FILENO);
+        _exit(RunPcrun(args));
+    }
+    if (meanwhile) meanwhile(pid);
+    int status = 0;
+    // A child that is still there after 30 s would hang the test: it is killed.
+    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+TEST_F(Pcrun, TheWatchdogStopsARunThatIgnoresTheEnd) {
+    int status = RunPcrunInChild({"--watchdog", "1", "stuck"}, dir + "/stderr");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 124);
+    std::string err = Slurp(dir + "/stderr");
+    EXPECT_NE(err.find("ended by the watchdog"), std::string::npos) << err;
+    EXPECT_NE(err.find("did not end within 5 s of being asked to; stopped"), std::string::npos) << err;
+}
+
+TEST_F(Pcrun, AnEndSignalEndsTheRunThroughTheExitChain) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ScratchDirectory run;
+        std::string log = run.Path() + "/run.log";
+        int status = RunPcrunInChild({"-C", run.Path(), "--log", log, "spin"}, run.Path() + "/stderr", [&](pid_t pid) {
+            for (int i = 0; i < 1000 && access((run.Path() + "/STARTED").c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(pid, signal);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << signal << ": " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(access((run.Path() + "/EXITED").c_str(), F_OK), 0) << signal;
+        EXPECT_NE(Slurp(log).find(" exit " + std::to_string(128 + signal) + "\n"), std::string::npos) << Slurp(log);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
-// The exit chain and the run-time error report.
+// The exit chain, the run-time error report and end requests.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/ports.h"
 #include "platform/program.h"
+#include "platform/timer.h"
+#include "platform/video.h"
 #include "tests/platform/machine_fixture.h"
 
 namespace {
@@ -46,6 +53,89 @@ TEST_F(ProgramEnd, ExitChainRunsOnHaltAndOnARequestedEnd) {
               }),
               0);
     EXPECT_EQ(order, std::vector<std::string>{"closed"});
+}
+
+// A program busy in one service, never pausing nor reading a key, ends at its next call once an
+// end is asked for from another thread (a closed window, a signal). Each busy loop gives up
+// after two seconds, so that a service that does not check fails the test instead of hanging it.
+std::atomic<bool> busy{false};
+const uint8_t blankScreen[pc::kScreenBytes] = {};
+pc::ProgramMain busyMain = nullptr;
+
+template <typename Service>
+void BusyWith(Service service) {
+    busy = true;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < giveUp)
+        for (int i = 0; i < 1000; ++i) service();
+}
+
+TEST_F(ProgramEnd, ABusyProgramEndsAtItsNextServiceCall) {
+    struct Case {
+        const char* name;
+        pc::ProgramMain main;
+    } cases[] = {
+        {"WriteChar", [] { BusyWith([] { pc::WriteChar('x'); }); }},
+        {"GotoXY", [] { BusyWith([] { pc::GotoXY(3, 4); }); }},
+        {"ClearScreen", [] { BusyWith([] { pc::ClearScreen(); }); }},
+        {"CopyToScreen", [] { BusyWith([] { pc::CopyToScreen(blankScreen); }); }},
+        {"InPort", [] { BusyWith([] { pc::InPort(0x3C8); }); }},
+        {"OutPort", [] { BusyWith([] { pc::OutPort(0x3C9, 0); }); }},
+        {"PokeByte", [] { BusyWith([] { pc::PokeByte(0xB800, 0, 'x'); }); }},
+        {"MoveToMemory", [] { BusyWith([] { pc::MoveToMemory(0xA000, 0, blankScreen, 320); }); }},
+    };
+    for (const Case& c : cases) {
+        Reset({});
+        busy = false;
+        order.clear();
+        std::thread closer([] {
+            while (!busy) std::this_thread::yield();
+            pc::machine::RequestEnd(pc::machine::TheMachine(), 9);
+        });
+        busyMain = c.main;
+        int code = pc::machine::RunProgram([] {
+            pc::AddExitAction([] { order.push_back("exit chain"); });
+            busyMain();
+        });
+        closer.join();
+        EXPECT_EQ(code, 9) << c.name;
+        EXPECT_EQ(order, std::vector<std::string>{"exit chain"}) << c.name;
+    }
+}
+
+// A tick handler is not the program: an end asked for while it runs is taken when it returns.
+std::vector<std::string> handlerSteps;
+void EndingTickHandler() {
+    pc::machine::RequestEnd(12);
+    pc::OutPort(0x3C8, 0);
+    handlerSteps.push_back("handler done");
+}
+
+TEST_F(ProgramEnd, AnEndAskedForInATickHandlerIsTakenAfterIt) {
+    handlerSteps.clear();
+    EXPECT_EQ(pc::machine::RunProgram([] {
+                  pc::SetTickVector(EndingTickHandler);
+                  pc::Delay(100);
+                  handlerSteps.push_back("not reached");
+              }),
+              12);
+    EXPECT_EQ(handlerSteps, std::vector<std::string>{"handler done"});
+}
+
+// An end taken with interrupts held off gives the tick back: the exit chain sees ticks, and a
+// timer thread is never locked out for good.
+int ticksSeen = 0;
+TEST_F(ProgramEnd, AnEndWithInterruptsHeldOffLetsTheTickIn) {
+    ticksSeen = 0;
+    EXPECT_EQ(pc::machine::RunProgram([] {
+                  pc::SetTickVector([] { ++ticksSeen; });
+                  pc::AddExitAction([] { pc::Delay(1000); });
+                  pc::DisableInterrupts();
+                  pc::Halt(3);
+              }),
+              3);
+    EXPECT_EQ(ticksSeen, 18);
+    EXPECT_EQ(M().timer.disableDepth, 0);
 }
 
 TEST_F(ProgramEnd, NormalReturnGivesZero) {

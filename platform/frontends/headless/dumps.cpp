@@ -36,12 +36,16 @@ std::string AttrDump(const Machine& m) {
     return out;
 }
 
+FILE* OpenOutput(const std::string& path, std::string& error) {
+    // Close-on-exec ("e"): no file of the harness is handed to an outside program.
+    FILE* f = std::fopen(path.c_str(), "wbe");
+    if (!f) error = "cannot write " + path + ": " + std::strerror(errno);
+    return f;
+}
+
 bool WriteFile(const std::string& path, const std::string& contents, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    FILE* f = OpenOutput(path, error);
+    if (!f) return false;
     bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
@@ -49,11 +53,8 @@ bool WriteFile(const std::string& path, const std::string& contents, std::string
 }
 
 bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    FILE* f = OpenOutput(path, error);
+    if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 3);

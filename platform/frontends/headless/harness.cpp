@@ -1,12 +1,20 @@
 #include "platform/frontends/headless/harness.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <thread>
 
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
@@ -117,23 +125,26 @@ struct ScriptRunner {
     }
 };
 
+// The sound of the whole run, rendered and written in blocks. A WAV file counts its bytes in
+// 32 bits, which a run of more than twelve hours at 48 kHz would pass: that is refused.
 bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string& error) {
     uint32_t rate = mixer.RateHz();
-    size_t frames = static_cast<size_t>(endNs * rate / 1'000'000'000);
-    std::vector<int16_t> samples(frames);
-    mixer.SetStartNs(0);
-    for (size_t done = 0; done < frames;) {
-        size_t n = std::min<size_t>(frames - done, 65536);
-        mixer.Render(&samples[done], n);
-        done += n;
+    auto frames = static_cast<uint64_t>(static_cast<__int128>(std::max<int64_t>(endNs, 0)) * rate / 1'000'000'000);
+    constexpr uint64_t kMostDataBytes = 0xFFFF'FFFFu - 36;
+    if (frames * 2 > kMostDataBytes) {
+        error = "cannot write " + path + ": " + std::to_string(endNs / 1'000'000'000) +
+                " s of sound is more than a WAV file holds (" + std::to_string(kMostDataBytes / 2 / rate) + " s)";
+        return false;
     }
-    std::string out;
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i)); };
-    auto put16 = [&](uint16_t v) { out += static_cast<char>(v & 0xFF); out += static_cast<char>(v >> 8); };
-    uint32_t bytes = static_cast<uint32_t>(frames * 2);
-    out += "RIFF";
+    FILE* f = OpenOutput(path, error);
+    if (!f) return false;
+    std::string header;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header += static_cast<char>(v >> (8 * i)); };
+    auto put16 = [&](uint16_t v) { header += static_cast<char>(v & 0xFF); header += static_cast<char>(v >> 8); };
+    auto bytes = static_cast<uint32_t>(frames * 2);
+    header += "RIFF";
     put32(36 + bytes);
-    out += "WAVEfmt ";
+    header += "WAVEfmt ";
     put32(16);
     put16(1);
     put16(1);
@@ -141,11 +152,127 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
     put32(rate * 2);
     put16(2);
     put16(16);
-    out += "data";
+    header += "data";
     put32(bytes);
-    out.append(reinterpret_cast<const char*>(samples.data()), bytes);
-    return WriteFile(path, out, error);
+    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    std::vector<int16_t> block(65536);
+    mixer.SetStartNs(0);
+    for (uint64_t done = 0; ok && done < frames;) {
+        auto n = static_cast<size_t>(std::min<uint64_t>(frames - done, block.size()));
+        mixer.Render(block.data(), n);
+        ok = std::fwrite(block.data(), sizeof block[0], n, f) == n;
+        done += n;
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    return ok;
 }
+
+// --- the overseer ----------------------------------------------------------------------------
+// End signals and the watchdog reach the run from a thread of their own: a signal handler may
+// do little more than write to a pipe, and a program stuck in a loop never looks at the real
+// clock. Either asks the program to end, as a closed window does; a run that has not ended a
+// few seconds later is stopped on the spot, with a line on standard error.
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int64_t kGraceMs = 5000;
+constexpr uint8_t kRunOver = 0;  // on the pipe, beside signal numbers
+
+volatile sig_atomic_t endSignalsSeen = 0;
+int overseerPipe = -1;
+
+void OnEndSignal(int sig) {
+    int savedErrno = errno;
+    endSignalsSeen = endSignalsSeen + 1;
+    if (endSignalsSeen > 1) _exit(128 + sig);  // asked again while the first is served: go now
+    auto b = static_cast<uint8_t>(sig);
+    if (write(overseerPipe, &b, 1) < 0) {
+    }
+    errno = savedErrno;
+}
+
+class Overseer {
+public:
+    Overseer(Machine& m, int64_t watchdogSeconds) : m_(m) {
+        if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            std::cerr << "pcrun: cannot make a pipe: " << std::strerror(errno) << "; no watchdog, no end signals\n";
+            return;
+        }
+        overseerPipe = pipe_[1];
+        endSignalsSeen = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // a read or write the signal breaks into goes on
+        for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+            // One the process was started to ignore (a background job, nohup) stays ignored.
+            sigaction(kEndSignals[i], nullptr, &saved_[i]);
+            if (saved_[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &action, nullptr);
+        }
+        thread_ = std::thread([this, watchdogSeconds] { Watch(watchdogSeconds); });
+    }
+
+    ~Overseer() {
+        if (pipe_[1] < 0) return;
+        for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &saved_[i], nullptr);
+        uint8_t b = kRunOver;
+        if (write(pipe_[1], &b, 1) < 0) {
+        }
+        thread_.join();
+        overseerPipe = -1;
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+
+    Overseer(const Overseer&) = delete;
+    Overseer& operator=(const Overseer&) = delete;
+
+private:
+    void Watch(int64_t watchdogSeconds) {
+        auto start = std::chrono::steady_clock::now();
+        auto elapsedMs = [start] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        };
+        int64_t watchdogMs = watchdogSeconds > 0 ? std::min<int64_t>(watchdogSeconds, INT64_MAX / 1000) * 1000 : -1;
+        int64_t stopMs = -1;  // the moment a run asked to end is stopped hard
+        int stopStatus = 0;
+        for (;;) {
+            int64_t due = stopMs >= 0 ? stopMs : watchdogMs;
+            int timeout = due < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(due - elapsedMs(), 0, INT_MAX));
+            pollfd p{pipe_[0], POLLIN, 0};
+            if (poll(&p, 1, timeout) > 0) {
+                uint8_t got[16];
+                ssize_t n = read(pipe_[0], got, sizeof got);
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (got[i] == kRunOver) return;
+                    if (stopMs >= 0) continue;
+                    stopStatus = 128 + got[i];
+                    stopMs = elapsedMs() + kGraceMs;
+                    RequestEnd(m_, stopStatus);
+                }
+                continue;
+            }
+            if (stopMs >= 0 && elapsedMs() >= stopMs) {
+                std::cerr << "pcrun: the run did not end within " << kGraceMs / 1000
+                          << " s of being asked to; stopped\n";
+                _exit(stopStatus);
+            }
+            if (stopMs < 0 && watchdogMs >= 0 && elapsedMs() >= watchdogMs) {
+                std::cerr << "pcrun: the run took more than " << watchdogSeconds
+                          << " s of real time; ended by the watchdog (--watchdog SECONDS, 0 for none)\n";
+                stopStatus = kEndedStatus;
+                stopMs = elapsedMs() + kGraceMs;
+                RequestEnd(m_, stopStatus);
+            }
+        }
+    }
+
+    Machine& m_;
+    int pipe_[2] = {-1, -1};
+    struct sigaction saved_[std::size(kEndSignals)] {};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -159,9 +286,10 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     char cwd[PATH_MAX];
     std::string snapDirectory = textFile.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : ".") : DirectoryOf(textFile);
 
-    std::ofstream log;
+    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, &std::fclose);
     if (!logFile.empty()) {
-        log.open(logFile, std::ios::out | std::ios::trunc);
+        std::string why;
+        log.reset(OpenOutput(logFile, why));
         if (!log) {
             error = "cannot write the log file " + logFile;
             return kUsageStatus;
@@ -183,15 +311,25 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     ScriptRunner runner{m};
     runner.tokens = std::move(tokens);
     runner.snapDirectory = snapDirectory;
-    runner.limitNs = options.limitMs >= 0 ? options.limitMs * 1'000'000 : -1;
+    runner.limitNs = options.limitMs < 0 ? -1 : std::min<int64_t>(options.limitMs, INT64_MAX / 1'000'000) * 1'000'000;
     runner.StartWaits(0);
     m.hooks.keyboardEmpty = [&runner] { runner.KeyboardEmpty(); };
     m.hooks.nextWakeNs = [&runner] { return runner.NextWakeNs(); };
     m.hooks.wake = [&runner] { runner.Wake(); };
-    if (log.is_open()) m.hooks.logLine = [&log](std::string_view line) { log << line << '\n'; };
+    if (log) {
+        m.hooks.logLine = [f = log.get()](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fputc('\n', f);
+        };
+    }
 
-    int status = RunProgram(main);
+    int status = 0;
+    {
+        Overseer overseer(m, options.watchdogSeconds);
+        status = RunProgram(main);
+    }
     m.hooks = Hooks{};
+    if (log && std::fclose(log.release()) != 0 && error.empty()) error = "cannot write the log file " + logFile;
 
     std::string e;
     Picture picture;
@@ -213,7 +351,8 @@ namespace {
 void Usage(std::ostream& out) {
     out << "usage: pcrun [-C DIR] [-k SCRIPT]... [--text FILE] [--attr FILE] [--png FILE]\n"
            "             [--log FILE] [--wav FILE] [--no-vesa] [--no-adlib] [--no-audio]\n"
-           "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] morvanti|appgen\n";
+           "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] [--watchdog SECONDS]\n"
+           "             morvanti|appgen\n";
 }
 
 }  // namespace
@@ -261,6 +400,13 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) 
             long long ms = std::strtoll(v.c_str(), &end, 10);
             if (v.empty() || *end || ms < 0) return fail("option --limit needs a number of milliseconds, not '" + v + "'");
             options.limitMs = ms;
+        } else if (arg == "--watchdog") {
+            if (!value(v)) return fail("option --watchdog needs a number of seconds");
+            char* end = nullptr;
+            long long seconds = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || seconds < 0)
+                return fail("option --watchdog needs a number of seconds (0 for none), not '" + v + "'");
+            options.watchdogSeconds = seconds;
         } else if (arg == "--vram") {
             if (!value(v)) return fail("option --vram needs a number of KiB");
             char* end = nullptr;

@@ -8,12 +8,16 @@
 
 namespace pc::headless {
 
+// A run that takes longer than this in real time is stuck: the watchdog ends it.
+constexpr int64_t kDefaultWatchdogSeconds = 180;
+
 struct HarnessOptions {
     std::string directory;  // the program's current directory; empty keeps the current one
     std::string script;
     std::string textFile, attrFile, pngFile, logFile, wavFile;
     bool hasVesa = true, hasAdlib = true, hasAudio = true;
     int64_t limitMs = -1;
+    int64_t watchdogSeconds = kDefaultWatchdogSeconds;  // real time; 0 for none
     machine::MachineConfig base;  // everything else about the machine
 };
 
@@ -25,7 +29,8 @@ struct ProgramEntry {
 // The whole pcrun command line; gives the exit status.
 int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs);
 
-// One headless run; gives the exit status (the program's code, or 124 when ended).
+// One headless run; gives the exit status (the program's code; 124 when ended by the script's
+// end, the limit or the watchdog; 128 + N when ended by signal N).
 int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& error);
 
 }  // namespace pc::headless

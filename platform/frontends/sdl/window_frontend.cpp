@@ -1,10 +1,13 @@
 #include "platform/frontends/sdl/window_frontend.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <vector>
 
 #include "platform/frontends/blink.h"
@@ -155,11 +158,55 @@ bool OpenWindow(const std::string& name, SdlSession& s, std::string& whyNot) {
     return true;
 }
 
+// SIGINT, SIGTERM and SIGHUP ask the program to end, as closing the window does; the event loop
+// looks every frame. A second one while the first is served ends the process at once.
+volatile sig_atomic_t endSignal = 0;
+
+void OnEndSignal(int sig) {
+    if (endSignal != 0) _exit(128 + sig);
+    endSignal = sig;
+}
+
+class EndSignals {
+public:
+    EndSignals() {
+        endSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = &OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // a read or write the signal breaks into goes on
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            // One the process was started to ignore (a background job, nohup) stays ignored.
+            sigaction(kSignals[i], nullptr, &saved_[i]);
+            if (saved_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+        }
+    }
+    ~EndSignals() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+    // The end code of a signal not yet passed on, else 0.
+    int Take() {
+        if (endSignal == 0 || taken_) return 0;
+        taken_ = true;
+        return 128 + endSignal;
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(kSignals)] {};
+    bool taken_ = false;
+};
+
 }  // namespace
 
 int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours come below
     SdlSession sdl;
     if (!OpenWindow(name, sdl, whyNot)) return -1;
+    EndSignals signals;
 
     SdlAudio audio;
     Machine& m = ResetMachine(audio.OpenForMachine(name));
@@ -183,6 +230,7 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
 
     bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
     while (!program.Ended()) {
+        if (int code = signals.Take()) RequestEnd(code);
         SDL_Event e;
         bool repaint = false;
         for (bool got = SDL_WaitEventTimeout(&e, kLookEveryMs); got; got = SDL_PollEvent(&e)) {
