@@ -98,10 +98,11 @@ TEST(Forms, AnswersOutliveBuildAndReset) {
     BuildForms(forms);
     ApplicationForm& coder = forms[kCoderForm];
     EXPECT_EQ(coder.questions[8].answers[4], "kept");
-    for (int i = 0; i < kFormCount; ++i)
-        for (const Question& q : forms[i].questions)
-            for (int k = 0; k < kAnswerLines; ++k)
-                if (!(i == kCoderForm && &q == &coder.questions[8] && k == 4)) EXPECT_TRUE(q.answers[k].empty());
+    int filled = 0;
+    for (const ApplicationForm& f : forms)
+        for (const Question& q : f.questions)
+            for (const std::string& line : q.answers) filled += !line.empty();
+    EXPECT_EQ(filled, 1);
 
     coder.currentQuestion = 9;
     coder.currentLine = 5;
