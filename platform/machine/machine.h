@@ -47,6 +47,7 @@ struct MachineConfig {
 constexpr int64_t kRetracePeriodNs = 1'000'000'000 / 70;  // 70 Hz in text and VGA modes
 constexpr int64_t kRetraceLengthNs = 64'000;              // two scan lines of vertical sync
 constexpr int64_t kEmptyPollCostNs = 5'000;
+constexpr int64_t kDacWriteCostNs = 1'000;  // one OUT to the DAC on the PC's bus
 
 inline int64_t TickTimeNs(int64_t n) { return n * 65536LL * 1'000'000'000LL / 1193182LL; }
 
@@ -58,6 +59,7 @@ struct Clock {
     int64_t nextTick = 1;      // number of the next tick due
     uint8_t lastRetraceRead = 0;
     int sameRetraceReads = 0;
+    int64_t dacBusyUntilNs = 0;  // real clock: where a burst of DAC writes would have got to
 };
 
 // --- video -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Port I/O: the VGA DAC and input status, the sequencer's map mask, and the FM card with the
 // status bits of its two timers.
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -14,8 +15,12 @@ namespace {
 // Vertical retrace on a 70 Hz schedule. On the virtual clock a read that sees what the read
 // before it saw waits for the next edge, so a poll loop costs what it would on the PC without
 // spinning. On the real clock a long run of equal reads sleeps until shortly before the edge.
+// A burst of DAC writes takes the PC's bus about a microsecond a byte, longer than the retrace
+// it starts in; the real clock's writes cost nothing, so the status is read as of where the
+// burst would have got to, and a loop that writes the palette once per retrace gets one write.
 uint8_t ReadInputStatus(Machine& m) {
     int64_t now = NowNs(m);
+    if (m.clock.kind == ClockKind::Real) now = std::max(now, m.clock.dacBusyUntilNs);
     int64_t phase = now % kRetracePeriodNs;
     uint8_t state = phase < kRetraceLengthNs ? 0x08 : 0x00;
     int64_t toEdge = state ? kRetraceLengthNs - phase : kRetracePeriodNs - phase;
@@ -131,6 +136,8 @@ void OutPort(uint16_t port, uint8_t value) {
         case 0x3C9:
             // The DAC keeps six bits per component: a written 255 reads back as 63.
             Store(d.rgb[d.writeIndex * 3 + d.writeComponent], value & 0x3F);
+            if (m.clock.kind == ClockKind::Real)
+                m.clock.dacBusyUntilNs = std::max(m.clock.dacBusyUntilNs, NowNs(m)) + kDacWriteCostNs;
             if (++d.writeComponent == 3) {
                 d.writeComponent = 0;
                 if (d.pendingEntries == 0) d.pendingFirst = d.writeIndex;

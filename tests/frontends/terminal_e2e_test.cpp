@@ -209,5 +209,36 @@ TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
 }
 #endif
 
+#ifdef APPGEN_PATH
+TEST_F(TerminalEndToEnd, GeneratorLeavesItsCreditLineReadableAfterItEnds) {
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space snap:hmenu Esc' --text " +
+               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    std::vector<std::string> want = Lines(File("hmenu.txt")), attrs = Lines(File("hmenu.attr"));
+    ASSERT_EQ(want.size(), 25u);
+    std::string credit = Lines(File("pcrun.txt")).at(0);
+    ASSERT_EQ(credit.rfind("ZENTO Application Generator v2.1 written by ", 0), 0u) << credit;
+    std::string marker;
+    for (const std::string& row : want)
+        if (marker.empty() && row.find_first_not_of(' ') != std::string::npos) marker = row.substr(row.find_first_not_of(' '));
+
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(APPGEN_PATH);
+    ASSERT_TRUE(tmux.WaitFor(marker)) << "the menu\n" << tmux.Screen();
+    // Keys typed while the menu fades in are dropped; the sweep follows the fade.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::vector<std::string> got = Lines(tmux.Screen());
+    ASSERT_GE(got.size(), 25u);
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(MaskBlinking(got[row], attrs[row]), MaskBlinking(want[row], attrs[row])) << "row " << row + 1;
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(File("after.txt"), File("before.txt"));
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find(credit), std::string::npos) << "the credit line stays\n" << screen;
+    EXPECT_NE(screen.find("stty -g >before.txt"), std::string::npos) << "the command line is back in view\n" << screen;
+}
+#endif
+
 }  // namespace
 }  // namespace pc::frontends

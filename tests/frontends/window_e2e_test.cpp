@@ -151,5 +151,21 @@ TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
 }
 #endif
 
+#ifdef APPGEN_PATH
+TEST_F(WindowEndToEnd, GeneratorShowsTheHarnessPictureOfItsMenu) {
+    // F1 is no menu key: the snap is of the menu as the sweep left it.
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space F1 snap:hmenu Esc' --text " +
+               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    // The title, the fades and the sweep take about six seconds without a key.
+    int status = RunInWindow(APPGEN_PATH, dir, {{"sleep 6", "menu"}}, "xdotool key Escape");
+    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    e2e::Image shot, picture;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/menu.png", shot));
+    ASSERT_TRUE(e2e::LoadImage(dir + "/hmenu.png", picture));
+    std::string note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::ReadFile(dir + "/hmenu.attr")), 0) << note;
+}
+#endif
+
 }  // namespace
 }  // namespace pc::frontends

@@ -55,6 +55,25 @@ TEST_F(Vga, RetraceBitFollowsSeventyHertz) {
     EXPECT_FALSE(pc::InPort(pc::kInputStatus1) & pc::kRetraceBit);
 }
 
+TEST_F(Vga, PaletteBurstOutlastsTheRetraceOnBothClocks) {
+    // A loop that waits only for the retrace bit and then writes the whole palette gets one
+    // write per frame, as on the PC, where the burst takes longer than the retrace.
+    for (auto clock : {pc::machine::ClockKind::Virtual, pc::machine::ClockKind::Real}) {
+        pc::machine::MachineConfig config;
+        config.clock = clock;
+        Reset(config);
+        int64_t start = pc::machine::NowNs(M());
+        for (int frame = 0; frame < 8; ++frame) {
+            while (!(pc::InPort(pc::kInputStatus1) & pc::kRetraceBit)) {
+            }
+            pc::OutPort(pc::kDacWriteIndex, 0);
+            for (int i = 0; i < 768; ++i) pc::OutPort(pc::kDacData, 0);
+        }
+        EXPECT_GE(pc::machine::NowNs(M()) - start, 7 * pc::machine::kRetracePeriodNs)
+            << (clock == pc::machine::ClockKind::Real ? "real clock" : "virtual clock");
+    }
+}
+
 TEST_F(Vga, ModeSetFillsTheBiosDataAreaAndPalette) {
     pc::BiosSetMode(0x13);
     EXPECT_EQ(pc::PeekByte(pc::kBiosDataSegment, pc::kBiosVideoMode), 0x13);
