@@ -34,6 +34,9 @@ int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);  // 0
 int FindNext(SearchRec& rec);
 
 // A text file: lines end with CR LF; reading stops before CR and at Ctrl-Z.
+// Only regular files open. A created file is a fresh regular file of the current directory:
+// a link of that name is replaced, never written through, and a name held by anything else
+// (a pipe, a device, a directory) is refused with access denied.
 struct TextFile {
     struct Impl;
     std::unique_ptr<Impl> impl;
@@ -47,6 +50,13 @@ struct TextFile {
 int TryRewrite(TextFile& f, std::string_view name);
 int TryReset(TextFile& f, std::string_view name);
 void Rewrite(TextFile& f, std::string_view name);
+// A scratch file of the program's own, created as Rewrite does. When the current directory
+// refuses new files (a read-only file system, no write permission), it goes to a private file
+// of the user's instead (created exclusively, mode 0600, in $XDG_RUNTIME_DIR, else $TMPDIR or
+// /tmp); the opens and the delete of that name then reach it there, and whatever is left of
+// it goes at the end of the run.
+int TryRewriteScratch(TextFile& f, std::string_view name);
+void RewriteScratch(TextFile& f, std::string_view name);
 void Reset(TextFile& f, std::string_view name);
 void WriteText(TextFile& f, std::string_view text);
 void WriteLine(TextFile& f, std::string_view text = {});
@@ -86,8 +96,10 @@ struct Date {
 Date GetDate();
 
 // Runs a program of the current directory with one argument and waits for it; a name of the
-// current directory in the argument is handed over as the file's real name. Gives the DOS
-// error code of the start (2 when the program is missing or cannot run).
+// current directory in the argument is handed over as the file's real name, and an argument
+// that begins with "-" as "./-NAME", never an option. Gives the DOS error code of the start
+// (2 when the program is missing or cannot run). An end asked for while it runs ends the
+// program when it returns.
 int Exec(std::string_view program, std::string_view argument);
 
 }  // namespace pc

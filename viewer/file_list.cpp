@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
 
@@ -48,7 +49,18 @@ void BuildList() {
     ListState& list = List();
     const ViewerSettings& settings = Settings();
     pc::TextFile f;
-    pc::Rewrite(f, kListFileName);
+    pc::RewriteScratch(f, kListFileName);
+    list.listFileMade = true;
+    if (!list.removalArranged) {
+        // Whatever ends the run (a closed window, a signal, a run-time error mid-list), the
+        // list file goes with it.
+        list.removalArranged = true;
+        pc::AddExitAction([] {
+            if (!List().listFileMade) return;
+            List().listFileMade = false;
+            pc::TryErase(kListFileName);
+        });
+    }
     list.ListCount = 0;
     std::string patterns[] = {"*." + settings.ExtMask, "*.GIF", "*.RIP"};
     int groups = settings.RipViewerFound ? 3 : 2;
@@ -64,6 +76,8 @@ void BuildList() {
     }
     pc::Close(f);
 }
+
+void ListFileDeleted() { List().listFileMade = false; }
 
 void LoadWindow() {
     ListState& list = List();

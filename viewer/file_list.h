@@ -9,11 +9,15 @@ namespace viewer {
 constexpr int kWindowSlots = 7;
 constexpr const char* kListFileName = "ZENTO.TMP";
 
+// The count and the position are 32-bit: a directory can hold more than 32767 art files, and
+// nothing stored or shown depends on a narrower count.
 struct ListState {
-    int16_t ListCount = 0;
+    int32_t ListCount = 0;
     std::array<std::string, kWindowSlots + 1> ListWindow{};  // slots 1..7; empty means no entry
-    int16_t ListPos = 1;
+    int32_t ListPos = 1;
     int16_t SelRow = 1;
+    bool listFileMade = false;     // the list file is there and ours to delete
+    bool removalArranged = false;  // the exit chain deletes it at any end of the run
 };
 
 ListState& List();
@@ -22,6 +26,8 @@ std::string PadRight(const std::string& s, size_t width);
 std::string StripBlanks(const std::string& s);
 
 void BuildList();
+// The shut-down deleted the list file itself.
+void ListFileDeleted();
 void LoadWindow();
 void DrawWindow();
 void DrawMarker(int slot);

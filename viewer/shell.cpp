@@ -216,6 +216,7 @@ void ShutDown() {
     pc::ClearScreen();
     RestorePalette();
     pc::Erase(kListFileName);
+    ListFileDeleted();
     ShowCursor();
 }
 

@@ -1,5 +1,8 @@
 // DOS file services: directory search, text files, block reads, delete, the date and running
 // a program. Failures the program does not test itself end it with the run-time error report.
+// Every descriptor is opened close-on-exec, so that the outside program gets none of ours.
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -40,25 +44,121 @@ void LogFile(std::string_view what, std::string_view name, int error) {
     LogEvent("file", details);
 }
 
+// Keeps an opened descriptor only when it is a regular file, blocking again; closes it
+// otherwise. (It is opened without blocking: a named pipe would hold the open until a writer
+// came.)
+bool KeepIfRegular(int fd) {
+    struct stat st {};
+    int flags = -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (flags = fcntl(fd, F_GETFL)) < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
+
+int StreamOf(int fd, const char* mode, FILE*& fp) {
+    fp = fdopen(fd, mode);
+    if (fp) return 0;
+    int e = errno;
+    close(fd);
+    return ErrnoToDos(e);
+}
+
+// Opens a regular file for reading; anything else at that path is refused.
+int OpenRegularForReading(const std::string& path, int extraFlags, FILE*& fp) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
+    if (fd < 0) return ErrnoToDos(errno);
+    if (!KeepIfRegular(fd)) return dos_error::kAccessDenied;
+    return StreamOf(fd, "rb", fp);
+}
+
+// Where a scratch file that the directory refused lives instead, if it does.
+const std::string* ScratchPath(std::string_view dosName) {
+    auto& files = TheMachine().files.scratchFiles;
+    auto found = files.find(std::string(dosName));
+    return found == files.end() ? nullptr : &found->second;
+}
+
+void DropScratch(std::string_view dosName) {
+    auto& files = TheMachine().files.scratchFiles;
+    auto found = files.find(std::string(dosName));
+    if (found == files.end()) return;
+    unlink(found->second.c_str());
+    files.erase(found);
+}
+
 // Opens an existing file of the current directory for reading, by its DOS name.
 int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     dosName = CanonicalDosName(name);
     if (dosName.empty()) return dos_error::kPathNotFound;
+    if (const std::string* scratch = ScratchPath(dosName)) return OpenRegularForReading(*scratch, O_NOFOLLOW, fp);
     auto entry = FindEntry(dosName);
     if (!entry) return dos_error::kFileNotFound;
     if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
-    fp = std::fopen(entry->hostName.c_str(), "rb");
-    if (!fp) return ErrnoToDos(errno);
+    return OpenRegularForReading(entry->hostName, 0, fp);
+}
+
+// A name held by something that is not a regular file (a pipe, a device, a socket, a
+// directory): the create is refused with access denied.
+constexpr int kNotAFile = -1;
+
+// Creates a fresh, empty regular file, never through a link: a link of that name is removed
+// first and its target left alone. Gives 0, the host's errno or kNotAFile.
+int CreateRegular(const std::string& path, int& fd) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (unlink(path.c_str()) != 0) return errno;
+        } else if (!S_ISREG(st.st_mode)) {
+            return kNotAFile;
+        }
+    }
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == ELOOP ? kNotAFile : errno;  // ELOOP: a link came in between
+    if (!KeepIfRegular(fd)) return kNotAFile;
     return 0;
 }
 
-// The host name a created file gets: the existing file of that DOS name, or the name in
-// capitals.
+// The directory refuses new files, as opposed to a file being in the way.
+bool DirectoryRefuses(int e) { return e == EROFS || e == EACCES || e == EPERM; }
+
+// A private file of the user's for a scratch file the directory refused: created exclusively,
+// mode 0600, in the runtime directory, else the temporary directory.
+int CreatePrivate(const std::string& dosName, int& fd, std::string& path) {
+    std::vector<std::string> places;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        if (const char* value = std::getenv(variable); value && value[0] == '/') places.emplace_back(value);
+    places.emplace_back("/tmp");
+    int error = ENOENT;
+    for (const std::string& place : places) {
+        std::string candidate = place + "/dos-" + dosName + "-XXXXXX";
+        fd = mkostemp(candidate.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            path = candidate;
+            return 0;
+        }
+        error = errno;
+    }
+    return error;
+}
+
+void RemoveScratchFiles() {
+    auto& files = TheMachine().files.scratchFiles;
+    for (auto& [dosName, path] : files) unlink(path.c_str());
+    files.clear();
+}
+
+// The host name a created file gets: the existing file (or link) of that DOS name, or the
+// name in capitals.
 int HostNameForCreate(std::string_view name, std::string& host, std::string& dosName) {
     dosName = CanonicalDosName(name);
     if (dosName.empty()) return dos_error::kPathNotFound;
     if (auto entry = FindEntry(dosName)) {
-        if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
+        struct stat st {};
+        bool link = lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        if ((entry->attributes & attr::kDirectory) && !link) return dos_error::kAccessDenied;
         host = entry->hostName;
     } else {
         host = dosName;
@@ -139,18 +239,40 @@ TextFile::~TextFile() {
 TextFile::TextFile(TextFile&&) noexcept = default;
 TextFile& TextFile::operator=(TextFile&&) noexcept = default;
 
-int TryRewrite(TextFile& f, std::string_view name) {
+namespace {
+int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
     if (f.impl->fp) TryClose(f);
+    *f.impl = TextFile::Impl{};
+    f.impl->writing = true;
     std::string host, dosName;
     int error = HostNameForCreate(name, host, dosName);
+    bool isPrivate = false;
     if (!error) {
-        f.impl->fp = std::fopen(host.c_str(), "wb");
-        if (!f.impl->fp) error = ErrnoToDos(errno);
+        DropScratch(dosName);  // a new file of the name replaces an earlier private one
+        int fd = -1;
+        int e = CreateRegular(host, fd);
+        std::string path;
+        if (e != 0 && privateIfRefused && DirectoryRefuses(e) && CreatePrivate(dosName, fd, path) == 0) {
+            e = 0;
+            isPrivate = true;
+            Machine& m = TheMachine();
+            m.files.scratchFiles[dosName] = path;
+            if (!m.files.scratchCleanupArranged) {
+                m.files.scratchCleanupArranged = true;
+                AddExitAction(&RemoveScratchFiles);
+            }
+        }
+        if (e == kNotAFile) error = dos_error::kAccessDenied;
+        else if (e != 0) error = ErrnoToDos(e);
+        else error = StreamOf(fd, "wb", f.impl->fp);
     }
-    f.impl->writing = true;
-    LogFile("create", dosName.empty() ? name : dosName, error);
+    LogFile(isPrivate ? "create private" : "create", dosName.empty() ? name : dosName, error);
     return error;
 }
+}  // namespace
+
+int TryRewrite(TextFile& f, std::string_view name) { return Create(f, name, false); }
+int TryRewriteScratch(TextFile& f, std::string_view name) { return Create(f, name, true); }
 
 int TryReset(TextFile& f, std::string_view name) {
     if (f.impl->fp) TryClose(f);
@@ -163,6 +285,10 @@ int TryReset(TextFile& f, std::string_view name) {
 
 void Rewrite(TextFile& f, std::string_view name) {
     if (int e = TryRewrite(f, name)) RunError(e);
+}
+
+void RewriteScratch(TextFile& f, std::string_view name) {
+    if (int e = TryRewriteScratch(f, name)) RunError(e);
 }
 
 void Reset(TextFile& f, std::string_view name) {
@@ -297,6 +423,8 @@ int TryErase(std::string_view name) {
     int error = 0;
     if (dosName.empty()) {
         error = dos_error::kPathNotFound;
+    } else if (ScratchPath(dosName)) {
+        DropScratch(dosName);
     } else if (auto entry = FindEntry(dosName)) {
         if (entry->attributes & (attr::kDirectory | attr::kReadOnly)) error = dos_error::kAccessDenied;
         else if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
@@ -335,17 +463,44 @@ int Exec(std::string_view program, std::string_view argument) {
     if (access(path.c_str(), X_OK) != 0) return dos_error::kFileNotFound;
     std::string arg(argument);
     if (auto target = FindEntry(arg)) arg = target->hostName;
+    if (!arg.empty() && arg[0] == '-') arg = "./" + arg;  // a name, never an option
     std::vector<char*> argv = {path.data(), arg.data(), nullptr};
     if (m.hooks.execBegin) m.hooks.execBegin();
     pid_t pid = 0;
-    int result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    int result = 0;
+    {
+        // Once an end was asked for, the signal that asked may already have been passed on:
+        // the program is not started then, or nothing would end it.
+        std::lock_guard<std::mutex> hold(m.files.outsideLock);
+        if (m.endRequested.load() && !m.exiting) result = ECANCELED;
+        else result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+        if (result == 0) m.files.outsidePid = pid;
+    }
     if (result == 0) {
+        // Wait for its end without reaping it, and forget its number before it is reaped.
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard<std::mutex> hold(m.files.outsideLock);
+            m.files.outsidePid = 0;
+        }
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     if (m.hooks.execEnd) m.hooks.execEnd();
+    CheckEnd(m);  // an end asked for while it ran (a signal passed on to it) comes now
     return result == 0 ? 0 : dos_error::kFileNotFound;
 }
 
 }  // namespace pc
+
+namespace pc::machine {
+
+void SignalOutsideProgram(Machine& m, int signalNumber) {
+    std::lock_guard<std::mutex> hold(m.files.outsideLock);
+    if (m.files.outsidePid > 0) kill(m.files.outsidePid, signalNumber);
+}
+
+}  // namespace pc::machine

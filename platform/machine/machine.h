@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -155,6 +156,17 @@ struct Hooks {
     std::function<void(std::string_view)> logLine;  // a finished event log line
 };
 
+// --- DOS files -----------------------------------------------------------------------------
+struct DosFiles {
+    // Scratch files the current directory refused, kept privately: DOS name -> host path.
+    std::map<std::string, std::string> scratchFiles;
+    bool scratchCleanupArranged = false;
+    // The outside program Exec waits for (0 when none); the lock keeps a signal from reaching
+    // its number once it was reaped.
+    std::mutex outsideLock;
+    int outsidePid = 0;
+};
+
 class Mixer;
 class ModSource;
 
@@ -175,6 +187,7 @@ struct Machine {
     Speaker speaker;
     Hooks hooks;
     MusicState music;
+    DosFiles files;
     std::shared_ptr<Mixer> mixer;
     std::vector<std::function<void()>> exitChain;
     std::recursive_mutex logLock;        // the tick thread logs too
@@ -202,6 +215,9 @@ Machine& ResetMachine(const MachineConfig& config);
 int RunProgram(ProgramMain main);
 // Asks the program to end (window closed, signal, harness); it ends at its next service call.
 void RequestEnd(int exitCode);
+
+// Passes a signal on to the outside program Exec waits for, when one runs (any thread).
+void SignalOutsideProgram(Machine& m, int signalNumber);
 
 // Time.
 int64_t NowNs(Machine& m);

@@ -110,6 +110,47 @@ TEST_F(DosFiles, CreatedFilesAreCapitalsAndOverwriteTheirDosTwin) {
                                                   "file delete ZENTO.TMP error 2"}));
 }
 
+TEST_F(DosFiles, ACreateNeverGoesThroughALinkNorIntoAnythingButAFile) {
+    ScratchDirectory outside;
+    const std::string target = outside.Path() + "/TARGET.TXT", absent = outside.Path() + "/ABSENT.TXT";
+    Make(target, "precious");
+    struct Case {
+        const char* name;     // the link in the current directory
+        std::string to;       // where it points
+        const char* created;  // the name the new file gets
+    } cases[] = {{"LIST.TMP", target, "LIST.TMP"},
+                 {"list.tmp", target, "list.tmp"},  // the DOS twin of LIST.TMP
+                 {"LIST.TMP", absent, "LIST.TMP"},
+                 {"LIST.TMP", outside.Path(), "LIST.TMP"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(symlink(c.to.c_str(), c.name), 0) << c.name;
+        pc::TextFile f;
+        ASSERT_EQ(pc::TryRewrite(f, "LIST.TMP"), 0) << c.name << " -> " << c.to;
+        pc::WriteLine(f, "new");
+        pc::Close(f);
+        struct stat st {};
+        ASSERT_EQ(lstat(c.created, &st), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name << " -> " << c.to;
+        std::ifstream in(target);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious") << c.name;
+        EXPECT_NE(access(absent.c_str(), F_OK), 0) << c.name;
+        EXPECT_NE(access((outside.Path() + "/LIST.TMP").c_str(), F_OK), 0) << c.name;
+        EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+        unlink(c.name);
+    }
+    // A pipe or a directory of that name is refused at once, and left as it was.
+    ASSERT_EQ(mkfifo("PIPE.TMP", 0644), 0);
+    ASSERT_EQ(mkdir("DIR.TMP", 0755), 0);
+    for (const char* name : {"PIPE.TMP", "DIR.TMP"}) {
+        pc::TextFile f;
+        EXPECT_EQ(pc::TryRewrite(f, name), pc::dos_error::kAccessDenied) << name;
+        EXPECT_EQ(pc::TryRewriteScratch(f, name), pc::dos_error::kAccessDenied) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat("PIPE.TMP", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(DosFiles, PaddedEntriesOpenAndBadNamesAreRefused) {
     Make("ART.ANS", "x");
     pc::TextFile f;
@@ -147,6 +188,29 @@ TEST_F(DosFiles, ExecRunsAProgramWithOneArgumentAndNoShell) {
     std::getline(again, line);
     EXPECT_EQ(line, "1:a b;rm -rf x");
     EXPECT_EQ(pc::Exec("MISSING.EXE", "X"), pc::dos_error::kFileNotFound);
+    // A name that begins with a dash is never an option.
+    Make("-x.rip", "");
+    EXPECT_EQ(pc::Exec("VIEWER.EXE", "-X.RIP"), 0);
+    std::ifstream dash("ran.txt");
+    std::getline(dash, line);
+    EXPECT_EQ(line, "1:./-x.rip");
+}
+
+TEST_F(DosFiles, NoFileOfOursIsOpenInTheOutsideProgram) {
+    Make("VIEWER.EXE", "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done > fds.txt\n");
+    chmod("VIEWER.EXE", 0755);
+    Make("ART.ANS", "x");
+    Make("P.GIF", "g");
+    pc::TextFile reading, writing;
+    pc::BlockFile block;
+    pc::Reset(reading, "ART.ANS");
+    pc::Rewrite(writing, "OUT.TXT");
+    ASSERT_EQ(pc::TryReset(block, "P.GIF"), 0);
+    ASSERT_EQ(pc::Exec("VIEWER.EXE", ""), 0);
+    std::ifstream in("fds.txt");
+    std::string fds((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(fds.find("fds.txt"), std::string::npos) << fds;
+    for (const char* name : {"ART.ANS", "OUT.TXT", "P.GIF"}) EXPECT_EQ(fds.find(name), std::string::npos) << fds;
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The whole viewer through pcrun: a directory, a keyboard script, the screens and the log.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -59,11 +63,13 @@ protected:
         Make("ZENTO2.MOD", TinyMod());
     }
 
-    // Runs the viewer on the directory; the screen at the end is in screen, the log in events.
+    // Runs the viewer on the directory (runIn, when set); the screen at the end is in screen,
+    // the log in events. A run that hangs is ended after a minute.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = std::string("'") + BINARY_DIR + "/tools/pcrun/pcrun' -C '" + dir +
-                              "' -k '" + script + "' --text '" + out + "/end.txt' --log '" + out +
-                              "/run.log' " + options + " morvanti > '" + out + "/stderr' 2>&1";
+        std::string command = environment + " timeout -k 5 60 '" + BINARY_DIR + "/tools/pcrun/pcrun' -C '" +
+                              (runIn.empty() ? dir : runIn) + "' -k '" + script + "' --text '" + out +
+                              "/end.txt' --log '" + out + "/run.log' " + options + " morvanti > '" + out +
+                              "/stderr' 2>&1";
         int status = std::system(command.c_str());
         screen = Lines(Slurp(out + "/end.txt"));
         events = Lines(Slurp(out + "/run.log"));
@@ -80,6 +86,11 @@ protected:
         }
         return found;
     }
+    // The last log line of a kind, or nothing.
+    std::string Last(const std::string& kind) {
+        std::vector<std::string> found = Kind(kind);
+        return found.empty() ? "" : found.back();
+    }
     static long TimeOf(const std::string& event) { return std::stol(event); }
     std::vector<long> TimesOf(const std::string& kind, const std::string& details) {
         std::vector<long> times;
@@ -90,6 +101,7 @@ protected:
 
     ScratchDirectory pack, results;
     const std::string dir = pack.Path(), out = results.Path();
+    std::string runIn, environment;
     std::vector<std::string> screen, events;
 };
 
@@ -334,6 +346,164 @@ TEST_F(Viewer, AListFileThatCannotBeWrittenEndsWithTheRunTimeErrorReport) {
     EXPECT_TRUE(report) << Slurp(out + "/end.txt");
     EXPECT_EQ(Kind("file").back(), "create ZENTO.TMP error 5");
     EXPECT_EQ(Kind("exit").back(), "5");
+}
+
+}  // namespace
+
+namespace {
+
+// What a directory holds: each name with its contents or link target, to see that a run
+// left it alone.
+std::string Inventory(const std::string& path) {
+    std::vector<std::string> lines;
+    for (const auto& e : std::filesystem::directory_iterator(path)) {
+        std::string line = e.path().filename().string();
+        if (e.is_symlink()) line += " -> " + std::filesystem::read_symlink(e.path()).string();
+        else if (e.is_regular_file()) line += " " + Slurp(e.path().string());
+        else line += " (other)";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+bool ShowsTheReport(const std::vector<std::string>& screen, int code) {
+    for (const std::string& row : screen)
+        if (row.rfind("Runtime error " + std::to_string(code) + " at ", 0) == 0) return true;
+    return false;
+}
+
+TEST_F(Viewer, AListFileNameHeldByAPipeIsAFailureNotAHang) {
+    Make("ART.ZEN", "x");
+    ASSERT_EQ(mkfifo((dir + "/ZENTO.TMP").c_str(), 0644), 0);
+    EXPECT_EQ(Run("N Esc"), 5);
+    EXPECT_TRUE(ShowsTheReport(screen, 5)) << Slurp(out + "/end.txt");
+    EXPECT_EQ(Last("file"), "create ZENTO.TMP error 5");
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/ZENTO.TMP").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Viewer, AListFileNameHeldByALinkNeverWritesOutsideThePack) {
+    const std::string outside = out + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    std::ofstream(outside + "/KEEP.TXT") << "precious";
+    struct Case {
+        const char* name;
+        std::string target;
+    } cases[] = {{"to a file", outside + "/KEEP.TXT"}, {"dangling", outside + "/NEW.TXT"}};
+    Make("ART.ZEN", "x");
+    for (const Case& c : cases) {
+        unlink((dir + "/ZENTO.TMP").c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), (dir + "/ZENTO.TMP").c_str()), 0);
+        EXPECT_EQ(Run("N snap:main Esc"), 0) << c.name;
+        ASSERT_EQ(Snap("main").size(), 25u) << c.name;
+        EXPECT_EQ(Cells(Snap("main")[16], 5, 12), "ART     .ZEN") << c.name;
+        EXPECT_EQ(Inventory(outside), "KEEP.TXT precious\n") << c.name;
+        EXPECT_NE(access((dir + "/ZENTO.TMP").c_str(), F_OK), 0) << c.name;
+    }
+}
+
+TEST_F(Viewer, ListsPastTheSixteenBitCountScroll) {
+    // Empty files with short names make the directory quick to fill and to read.
+    int made = 0;
+    for (int count : {32768, 65536}) {
+        for (; made < count; ++made) {
+            char name[24];
+            std::snprintf(name, sizeof name, "F%05d.ZEN", made);
+            ASSERT_TRUE(std::ofstream(dir + "/" + name).good());
+        }
+        Run("N snap:top Down Down Down Down Down Down Down snap:down Esc");
+        ASSERT_EQ(Snap("down").size(), 25u) << count;
+        auto slot = [&](const std::vector<std::string>& s, int r) { return Cells(s[15 + r], 5, 12); };
+        EXPECT_EQ(Cells(Snap("top")[4], 2, 16).find("No Files Found"), std::string::npos) << count;
+        EXPECT_EQ(slot(Snap("top"), 1), "F00000  .ZEN") << count;
+        EXPECT_EQ(slot(Snap("down"), 1), "F00001  .ZEN") << count;
+        EXPECT_EQ(slot(Snap("down"), 7), "F00007  .ZEN") << count;
+        EXPECT_EQ(Cells(Snap("down")[22], 4, 1), "\xE2\x88\x99") << count;
+    }
+}
+
+// A mount made by the test, taken down at its end; what stood in the way when there is none.
+class Mount {
+public:
+    Mount(const char* source, const std::string& at, const char* type, unsigned long flags, const char* data)
+        : at_(at) {
+        if (mount(source, at.c_str(), type, flags, data) != 0) {
+            why_ = std::string("cannot mount: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        if ((flags & MS_BIND) && mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            why_ = std::string("cannot make the bind mount read-only: ") + std::strerror(errno);
+    }
+    ~Mount() {
+        if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+    }
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string at_, why_;
+    bool mounted_ = false;
+};
+
+TEST_F(Viewer, AReadOnlyPackIsListedFromAPrivateFileAndLeftUnchanged) {
+    for (int i = 1; i <= 9; ++i) Make("F0" + std::to_string(i) + ".ZEN", "x");
+    Make("OLD.RIP", "");
+    std::ofstream(dir + "/ZENTO.TMP") << "an old list";  // left by another run
+    const std::string runtime = out + "/runtime", temporary = out + "/tmp", view = out + "/view";
+    for (const std::string& d : {runtime, temporary, view}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    // The RIP viewer stand-in notes where the private list file is while the viewer runs.
+    Make("VECTORIX.EXE", "#!/bin/sh\nfor d in \"$XDG_RUNTIME_DIR\" \"$TMPDIR\"; do\n"
+                         "  [ -n \"$d\" ] && find \"$d\" -type f -printf '%h %m\\n'\ndone > '" + out + "/seen.txt'\n");
+    chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
+    const std::string before = Inventory(dir);
+    Mount readOnly(dir.c_str(), view, nullptr, MS_BIND, nullptr);
+    if (!readOnly.Why().empty()) GTEST_SKIP() << readOnly.Why();
+    runIn = view;
+    struct Case {
+        const char* name;
+        std::string environment, holder;
+    } cases[] = {{"runtime directory", "env XDG_RUNTIME_DIR='" + runtime + "' TMPDIR='" + temporary + "'", runtime},
+                 {"temporary directory", "env -u XDG_RUNTIME_DIR TMPDIR='" + temporary + "'", temporary}};
+    for (const Case& c : cases) {
+        environment = c.environment;
+        std::remove((out + "/seen.txt").c_str());
+        // Seven Downs scroll once (a read of the list file); Enter on OLD.RIP runs the stand-in.
+        EXPECT_EQ(Run("N Down Down Down Down Down Down Down snap:down Down Down Enter Esc"), 0) << c.name;
+        ASSERT_EQ(Snap("down").size(), 25u) << c.name;
+        EXPECT_EQ(Cells(Snap("down")[15 + 1], 5, 12), "F02     .ZEN") << c.name;
+        EXPECT_EQ(Cells(Snap("down")[15 + 7], 5, 12), "F08     .ZEN") << c.name;
+        EXPECT_EQ(Last("exec"), "VECTORIX.EXE OLD.RIP") << c.name;
+        EXPECT_EQ(Slurp(out + "/seen.txt"), c.holder + " 600\n") << c.name;
+        EXPECT_EQ(Last("file"), "delete ZENTO.TMP") << c.name;
+        EXPECT_EQ(Inventory(runtime) + Inventory(temporary), "") << c.name;
+        EXPECT_EQ(Inventory(dir), before) << c.name;
+    }
+}
+
+TEST_F(Viewer, TheListFileGoesWithARunTimeErrorMidList) {
+    // A file system of one page fills up while the list is written.
+    const std::string small = out + "/small";
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    Mount full("tmpfs", small, "tmpfs", 0, "size=4k");
+    if (!full.Why().empty()) GTEST_SKIP() << full.Why();
+    for (int i = 0; i < 400; ++i) ASSERT_TRUE(std::ofstream(small + "/F" + std::to_string(i) + ".ZEN").good());
+    runIn = small;
+    EXPECT_EQ(Run("N Esc"), 101);
+    EXPECT_TRUE(ShowsTheReport(screen, 101)) << Slurp(out + "/end.txt");
+    EXPECT_EQ(Last("file"), "delete ZENTO.TMP");
+    EXPECT_NE(access((small + "/ZENTO.TMP").c_str(), F_OK), 0);
+}
+
+TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {
+    Make("-X.RIP", "");
+    Make("VECTORIX.EXE", "#!/bin/sh\necho \"$1\" > seen.txt\n");
+    chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
+    EXPECT_EQ(Run("N Enter Esc"), 0);
+    EXPECT_EQ(Slurp(dir + "/seen.txt"), "./-X.RIP\n");
 }
 
 }  // namespace

@@ -299,6 +299,9 @@ int RunTerminal(const std::string& name, ProgramMain main) {
                 } else if (got[i] != kProgramEnded && endSignal == 0) {
                     endSignal = got[i];
                     RequestEnd(128 + endSignal);
+                    // An outside program holding the terminal ends with us. (Ctrl+C reaches
+                    // it from the terminal itself.)
+                    if (endSignal == SIGTERM || endSignal == SIGHUP) SignalOutsideProgram(m, endSignal);
                 }
             }
         }
