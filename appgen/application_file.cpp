@@ -50,13 +50,15 @@ void CheckAbbreviation(ApplicationForm& general) {
     }
 }
 
-// Writes the whole file; gives the DOS error code of the first step that failed.
+// Writes the whole file beside its name and puts it in place; gives the DOS error code of the
+// first step that failed, and then nothing of the new file is left.
 int WriteApplicationFile(const std::string& name, const std::string& text) {
     pc::TextFile file;
-    int error = pc::TryRewrite(file, name);
-    if (error) return error;
-    pc::WriteText(file, text);
-    return pc::TryClose(file);
+    int error = pc::TryRewriteWhole(file, name);
+    if (!error) error = pc::TryWriteText(file, text);
+    if (!error) return pc::TryClose(file);
+    pc::Discard(file);
+    return error;
 }
 
 }  // namespace
