@@ -127,4 +127,34 @@ TEST_F(Applications, NoToSaveWritesNothingAndShowsNoLetter) {
     EXPECT_EQ(Slurp(fs::path(out.Path()) / "run.log").find("file create"), std::string::npos);
 }
 
+TEST_F(Applications, AnswersStayForTheNextApplicationAndGeneralInfoResumes) {
+    // A courier application not saved; the next one asks whether to edit General Info, Y
+    // takes the editor back to question 17 where it was left, and the courier's answers are
+    // still there to be saved.
+    std::string script = "Space C Space" + Script(answers::Typing(answers::kGeneral)) +
+                         Script(answers::Typing(answers::kKinds[4])) + " N C Space snap:ask Y snap:resumed Enter" +
+                         " snap:courier Enter Enter Enter Y Space Esc";
+    ASSERT_EQ(Run(script), 0) << Slurp(fs::path(out.Path()) / "stderr");
+    EXPECT_EQ(Row(Snap("ask"), 11).substr(19, 43), "Edit previously entered General Info [Y/N]?");
+    std::vector<std::string> resumed = Snap("resumed");
+    EXPECT_EQ(Row(resumed, 5).substr(40, 2), "17");
+    EXPECT_EQ(Row(resumed, 13).substr(4, 16), "Phone Number(s):");
+    EXPECT_EQ(Row(resumed, 16).substr(5, 12), "207-555-0198");
+    EXPECT_EQ(Row(Snap("courier"), 16).substr(5, 2), "12") << "the first answer, shown again";
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"COURAPP.JDX"});
+    EXPECT_EQ(Slurp(fs::path(dir.Path()) / "COURAPP.JDX"),
+              Slurp(fs::path(SOURCE_DIR) / "tests/appgen_forms/expected/COURAPP.JDX"));
+}
+
+TEST_F(Applications, GeneralInfoLeftWithEscIsTakenUpAgainWithoutTheQuestion) {
+    ASSERT_EQ(Run("Space A Space \"Jana\" Esc y snap:menu V Space snap:again Esc y Esc"), 0)
+        << Slurp(fs::path(out.Path()) / "stderr");
+    EXPECT_NE(Row(Snap("menu"), 6).find("Ansi Artist"), std::string::npos) << "back in the menu";
+    std::vector<std::string> again = Snap("again");
+    EXPECT_EQ(Row(again, 11).find("[Y/N]"), std::string::npos) << "no question first";
+    EXPECT_EQ(Row(again, 3).substr(37, 12), "General Info");
+    EXPECT_EQ(Row(again, 16).substr(5, 4), "Jana");
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
 }  // namespace
