@@ -1,6 +1,8 @@
 // Writing the application file.
 #include "appgen/application_file.h"
 
+#include <algorithm>
+
 #include "appgen/console/screen_stack.h"
 #include "appgen/console/text_functions.h"
 #include "appgen/dialogs.h"
