@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "appgen/console/palette_fades.h"
+#include "appgen/forms.h"
 
 namespace appgen {
 
@@ -15,6 +16,7 @@ struct GeneratorState {
     uint8_t previousMenuItem = 1;  // the item the bar left at its last move
     bool exitRequested = false;    // Esc in the menu
     Palette savedPalette{};        // read from the DAC at start-up, before anything is drawn
+    FormSet forms;                 // General Info and the five kinds; answers live for the run
     // The screen the save operations copy is kept beside the copies, in the console library's
     // screen saves; the start-up chooses it there.
 };

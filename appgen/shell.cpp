@@ -13,6 +13,9 @@
 #include "appgen/console/note_queue.h"
 #include "appgen/console/palette_fades.h"
 #include "appgen/console/screen_stack.h"
+#include "appgen/dialogs.h"
+#include "appgen/form_editor.h"
+#include "appgen/forms.h"
 #include "appgen/generator_state.h"
 #include "appgen/screens/crunched_screens.h"
 #include "platform/console.h"
@@ -104,6 +107,8 @@ void CloseGenerator() {
 
 void StartGenerator() {
     ResetGenerator();
+    BuildForms(Generator().forms);
+    ResetFormState(Generator().forms[kGeneralInfo]);
     ChooseScreenMemory();
     GetPalette(Generator().savedPalette, 0, 255);
 }
@@ -125,12 +130,21 @@ void MoveBar(int step) {
 }
 
 void RunApplication(uint8_t kind) {
+    GeneratorState& g = Generator();
+    ApplicationForm& form = g.forms[kind];
+    ApplicationForm& general = g.forms[kGeneralInfo];
     pc::ClearScreen();
-    const screens::Crunched& intro = screens::kIntroPages[kind - 1];
-    DrawCrunchedAt(1, 1, intro.bytes, intro.length);
+    ResetFormState(form);  // its answers from an earlier application stay
+    ShowIntroPage(form);
     uint8_t key = 0;
     bool extended = false;
     ReadKeyExt(key, extended);
+    ShowFormScreen();
+    // General Info goes on where it was left; once completed it is offered again, not forced.
+    if (!g.generalFormDone || AskEditGeneral()) g.generalFormDone = EditForm(general);
+    if (!g.generalFormDone) return;
+    EditForm(form);
+    FinishApplication(form, general);
 }
 
 void MenuLoop() {

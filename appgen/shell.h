@@ -18,7 +18,7 @@ void RedrawMenu();
 // then the old one raised.
 void MoveBar(int step);
 // One application of kind 1-5 (ANSI artist, VGA artist, programmer, courier, distribution
-// site): its intro page until a key is pressed.
+// site): its intro page, General Info, the kind's form, the save and the thank-you letter.
 void RunApplication(uint8_t kind);
 // Keys until Esc: the arrows move the bar, Enter and the hot letters start an application.
 void MenuLoop();

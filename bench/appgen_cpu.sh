@@ -2,8 +2,9 @@
 # Prints the CPU share of the generator in a window over 10 seconds of its menu loop, which
 # polls the keyboard without pause, under a virtual X server: once without a sound device,
 # once with SDL's dummy device (which consumes sound at real time, so the mixer runs). The
-# measurement starts once the title, the menu's fade-in and the bar sweep are over. The goal
-# is under 3 % of one core, under 1 % the aim.
+# measurement starts once the title, the menu's fade-in and the bar sweep are over. Then the
+# same for the form editor waiting in General Info with its spinner turning. The goal is
+# under 3 % of one core, under 1 % the aim.
 #
 #   bench/appgen_cpu.sh [BINARY]
 #
@@ -18,7 +19,7 @@ done
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-measure() {  # $1: SDL_AUDIODRIVER or empty
+measure() {  # $1: SDL_AUDIODRIVER or empty; $2: keys typed once the menu is up, or empty
     cat >"$folder/run.sh" <<SCRIPT
 cd "$folder"
 ${1:+SDL_AUDIODRIVER=$1 }"$binary" >/dev/null 2>&1 &
@@ -27,6 +28,7 @@ id=\$(xdotool search --sync --onlyvisible --name '^$(basename "$binary")\$' | he
 xdotool windowfocus --sync \$id
 # Title 1.2 s up, 1.5 s shown, 1.2 s down; the menu 1.2 s up; the sweep 0.75 s.
 sleep 8
+${2:+xdotool key --delay 1500 $2; sleep 2}
 before=\$(awk '{print \$14 + \$15}' /proc/\$pid/stat)
 sleep 10
 after=\$(awk '{print \$14 + \$15}' /proc/\$pid/stat)
@@ -43,3 +45,7 @@ SCRIPT
 echo "$(basename "$binary") in its menu loop, 10 s in a window:"
 label="no sound device:"; measure ""
 label="dummy sound device:"; measure dummy
+# A for the ANSI artist's application, a key for its intro page: General Info's first question.
+echo "$(basename "$binary") in the form editor, 10 s in a window:"
+label="no sound device:"; measure "" "a space"
+label="dummy sound device:"; measure dummy "a space"

@@ -58,6 +58,17 @@ void Rewrite(TextFile& f, std::string_view name);
 int TryRewriteScratch(TextFile& f, std::string_view name);
 void RewriteScratch(TextFile& f, std::string_view name);
 void Reset(TextFile& f, std::string_view name);
+
+// A new text file that takes its name only when it is complete: it is written beside the name
+// and put in place by TryClose, so an earlier file of the name stays whole until then. A
+// failed close, Discard, or the end of the TextFile without a close removes it and leaves the
+// name as it was. Like TryRewrite it never writes through a link (a link of the name is
+// replaced) and refuses a name held by a directory, a pipe, a device or a read-only file.
+int TryRewriteWhole(TextFile& f, std::string_view name);
+// WriteText that gives the DOS error code instead of ending the program.
+int TryWriteText(TextFile& f, std::string_view text);
+void Discard(TextFile& f);
+
 void WriteText(TextFile& f, std::string_view text);
 void WriteLine(TextFile& f, std::string_view text = {});
 // Reads at most maxCount characters of the current line, stopping before CR or Ctrl-Z.

@@ -218,6 +218,9 @@ struct TextFile::Impl {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
     size_t pos = 0, len = 0;
     bool atEnd = false;
+    // A file written beside its name (TryRewriteWhole): where it is written, and the name its
+    // close puts it under. Dropped unless it was put in place.
+    std::string stagedName, finalName;
 
     // The next byte without taking it, or -1 at the physical end.
     int Peek() {
@@ -236,7 +239,9 @@ struct TextFile::Impl {
 
 TextFile::TextFile() : impl(std::make_unique<Impl>()) {}
 TextFile::~TextFile() {
-    if (impl && impl->fp) std::fclose(impl->fp);
+    if (!impl) return;
+    if (impl->fp) std::fclose(impl->fp);
+    if (!impl->stagedName.empty()) unlink(impl->stagedName.c_str());  // never put in place
 }
 TextFile::TextFile(TextFile&&) noexcept = default;
 TextFile& TextFile::operator=(TextFile&&) noexcept = default;
@@ -310,6 +315,89 @@ void WriteLine(TextFile& f, std::string_view text) {
     WriteText(f, "\r\n");
 }
 
+// --- text files put in place whole -----------------------------------------------------------------
+
+namespace {
+
+// The earlier file of the name may be replaced when it is a regular file or a link (the link
+// itself is replaced, its target left alone), not when it is read-only or anything else.
+int Replaceable(const std::string& host) {
+    struct stat st {};
+    if (lstat(host.c_str(), &st) != 0) return errno == ENOENT ? 0 : ErrnoToDos(errno);
+    if (S_ISLNK(st.st_mode)) return 0;
+    if (!S_ISREG(st.st_mode)) return dos_error::kAccessDenied;
+    if (access(host.c_str(), W_OK) != 0) return dos_error::kAccessDenied;
+    return 0;
+}
+
+// A fresh regular file beside host, under a hidden name of its own in the current directory,
+// so that the rename which puts it in place stays on one file system.
+int CreateBeside(const std::string& host, TextFile::Impl& file) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string staged = "." + host + "." + std::to_string(getpid()) + "." + std::to_string(++serial);
+        int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return ErrnoToDos(errno);
+        file.stagedName = staged;
+        if (int error = StreamOf(fd, "wb", file.fp)) {
+            unlink(staged.c_str());
+            file.stagedName.clear();
+            return error;
+        }
+        return 0;
+    }
+    return dos_error::kAccessDenied;
+}
+
+}  // namespace
+
+int TryRewriteWhole(TextFile& f, std::string_view name) {
+    if (f.impl->fp) TryClose(f);
+    *f.impl = TextFile::Impl{};
+    f.impl->writing = true;
+    std::string host, dosName;
+    int error = HostNameForCreate(name, host, dosName);
+    if (!error) error = Replaceable(host);
+    if (!error) error = CreateBeside(host, *f.impl);
+    if (!error) f.impl->finalName = host;
+    LogFile("create", dosName.empty() ? name : dosName, error);
+    return error;
+}
+
+int TryWriteText(TextFile& f, std::string_view text) {
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    if (!f.impl->writing) return dos_error::kNotOpenForOutput;
+    if (std::fwrite(text.data(), 1, text.size(), f.impl->fp) != text.size()) return dos_error::kDiskWrite;
+    return 0;
+}
+
+void Discard(TextFile& f) {
+    if (f.impl->fp) std::fclose(f.impl->fp);
+    f.impl->fp = nullptr;
+    if (!f.impl->stagedName.empty()) unlink(f.impl->stagedName.c_str());
+    f.impl->stagedName.clear();
+}
+
+namespace {
+
+// Writes out and closes the staged file, then renames it over its name; on any failure it is
+// removed and the earlier file stays as it was. The data reach the disk before the rename, so
+// that no crash leaves an empty file under the name.
+int PutInPlace(TextFile::Impl& file) {
+    bool failed = std::ferror(file.fp) != 0;
+    if (std::fflush(file.fp) != 0 || fsync(fileno(file.fp)) != 0) failed = true;
+    if (std::fclose(file.fp) != 0) failed = true;
+    file.fp = nullptr;
+    int error = failed ? dos_error::kDiskWrite : 0;
+    if (!error && rename(file.stagedName.c_str(), file.finalName.c_str()) != 0) error = ErrnoToDos(errno);
+    if (error) unlink(file.stagedName.c_str());
+    file.stagedName.clear();
+    return error;
+}
+
+}  // namespace
+
 namespace {
 TextFile::Impl& Input(TextFile& f) {
     CheckEnd(TheMachine());
@@ -365,6 +453,7 @@ bool Eoln(TextFile& f) {
 
 int TryClose(TextFile& f) {
     if (!f.impl->fp) return dos_error::kFileNotOpen;
+    if (!f.impl->stagedName.empty()) return PutInPlace(*f.impl);
     bool failed = std::ferror(f.impl->fp) != 0;
     if (std::fclose(f.impl->fp) != 0) failed = true;
     f.impl->fp = nullptr;

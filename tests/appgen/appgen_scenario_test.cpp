@@ -139,13 +139,13 @@ TEST_F(Generator, TitleWaitsForItsKeyAndTheMenuNeverSeesIt) {
 TEST_F(Generator, KeysTypedDuringTheMenuFadeInAreDroppedAndDuringTheSweepKept) {
     // The title key, then a hot letter a while later: inside the menu's fade-in it is dropped
     // and Esc ends the run; during the sweep it starts its application, whose page then takes
-    // the Enter.
+    // the Enter (Esc and y then leave its General Info).
     struct Case {
         long afterMs;
         bool dropped;
         const char* rest;
     };
-    const Case cases[] = {{1800, true, "v snap:next Esc"}, {2900, false, "v snap:next Enter Esc"}};
+    const Case cases[] = {{1800, true, "v snap:next Esc"}, {2900, false, "v snap:next Enter Esc y Esc"}};
     for (const Case& c : cases) {
         int status = Run("Space +" + std::to_string(c.afterMs) + " " + c.rest);
         std::vector<long> dac = TimesOf("dac 256 0");
@@ -191,12 +191,13 @@ TEST_F(Generator, ArrowsMoveTheBarWithWrapAround) {
 }
 
 TEST_F(Generator, HotLettersAndEnterStartTheirItemAndLeaveTheBar) {
-    // The bar on item 2; then every letter in both cases, each page dismissed with a key.
+    // The bar on item 2; then every letter in both cases, each page dismissed with a key and
+    // General Info left with Esc and y.
     // 'H', a digit and Tab are no item's and do nothing.
     const char* letters[] = {"a", "A", "v", "V", "p", "P", "c", "C", "d", "D", "Enter"};
     const int items[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 2};
     std::string script = "Space Down H 7 Tab snap:ignored";
-    for (int i = 0; i < 11; ++i) script += std::string(" ") + letters[i] + " snap:page" + std::to_string(i) + " x";
+    for (int i = 0; i < 11; ++i) script += std::string(" ") + letters[i] + " snap:page" + std::to_string(i) + " x Esc y";
     script += " snap:after Esc";
     ASSERT_EQ(Run(script), 0);
     EXPECT_EQ(Bars(SnapAttr("ignored")), "rsrrr");
@@ -241,7 +242,7 @@ Span LoudSpan(const std::string& wav, long fromMs, long toMs, double share) {
 
 TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
     // The page stays long enough for the tone to end before the Esc.
-    const std::string script = "Space Enter +1500 x Esc", wav = " --wav '" + out + "/sound.wav'";
+    const std::string script = "Space Enter +1500 x Esc y Esc", wav = " --wav '" + out + "/sound.wav'";
     // The speaker: on at 100 Hz, off 2 ms later, before the page is drawn; the sound is that
     // one pulse.
     ASSERT_EQ(Run(script, "--no-adlib" + wav), 0);

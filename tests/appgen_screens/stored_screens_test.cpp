@@ -226,7 +226,7 @@ TEST(StoredScreens, IntroPagesTellEachKindWhatItAsks) {
         {"ANSI artist", {"at least two quality ANSi screens a month", "spread the word", "talent, inventiveness and ideas"}},
         {"VGA artist", {"at least two quality VGA pictures a month", "spread the word", "talent, inventiveness and ideas"}},
         {"programmer", {"VGA and ANSI graphics, the sound files and the utilities", "own ideas", "criticism"}},
-        {"courier", {"at least five boards of our distribution-site list", "his own area", "Abuse of a courier account"}},
+        {"courier", {"at least five boards of our distribution-site list", "your own area", "Abuse of a courier account"}},
         {"distribution site", {"separate directory for the monthly packs", "courier account", "support network",
                                "contact"}},
     };

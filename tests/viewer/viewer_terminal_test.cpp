@@ -156,4 +156,40 @@ TEST(ViewerOnATerminal, ASignalIsPassedOnToTheRipViewerAndEndsBoth) {
     }
 }
 
+// The harness passes the same signals on, so a test that ends pcrun leaves no child behind.
+TEST(ViewerInTheHarness, ASignalIsPassedOnToTheRipViewer) {
+    for (const EndSignal& s : kEndSignals) {
+        ScratchDirectory pack;
+        const std::string dir = pack.Path();
+        std::ofstream(dir + "/ART.RIP") << "";
+        std::ofstream(dir + "/VECTORIX.EXE") << "#!/bin/sh\n"
+                                                "trap 'echo TERM > ended.txt; exit 0' TERM\n"
+                                                "trap 'echo HUP > ended.txt; exit 0' HUP\n"
+                                                "echo $$ > running.txt\n"
+                                                "while :; do sleep 0.05; done\n";
+        chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string pcrun = std::string(BINARY_DIR) + "/tools/pcrun/pcrun";
+            execl(pcrun.c_str(), pcrun.c_str(), "-C", dir.c_str(), "-k", "N Enter", "morvanti",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Slurp(dir + "/running.txt").empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(pid, s.number);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string child = Slurp(dir + "/running.txt");
+        ASSERT_FALSE(child.empty()) << s.name;
+        EXPECT_EQ(Slurp(dir + "/ended.txt"), std::string(s.name + 3) + "\n") << s.name;
+        if (Slurp(dir + "/ended.txt").empty()) kill(std::stoi(child), SIGKILL);
+        EXPECT_TRUE(WIFEXITED(status)) << s.name;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + s.number) << s.name;
+        EXPECT_FALSE(Exists(dir + "/ZENTO.TMP")) << s.name;
+    }
+}
+
 }  // namespace

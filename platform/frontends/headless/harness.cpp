@@ -250,6 +250,8 @@ private:
                     stopStatus = 128 + got[i];
                     stopMs = elapsedMs() + kGraceMs;
                     RequestEnd(m_, stopStatus);
+                    // An outside program the run waits for ends with it.
+                    if (got[i] == SIGTERM || got[i] == SIGHUP) SignalOutsideProgram(m_, got[i]);
                 }
                 continue;
             }
@@ -264,6 +266,7 @@ private:
                 stopStatus = kEndedStatus;
                 stopMs = elapsedMs() + kGraceMs;
                 RequestEnd(m_, stopStatus);
+                SignalOutsideProgram(m_, SIGTERM);
             }
         }
     }

@@ -230,7 +230,11 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
 
     bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
     while (!program.Ended()) {
-        if (int code = signals.Take()) RequestEnd(code);
+        if (int code = signals.Take()) {
+            RequestEnd(code);
+            // An outside program the viewer waits for ends with it.
+            if (code - 128 == SIGTERM || code - 128 == SIGHUP) SignalOutsideProgram(m, code - 128);
+        }
         SDL_Event e;
         bool repaint = false;
         for (bool got = SDL_WaitEventTimeout(&e, kLookEveryMs); got; got = SDL_PollEvent(&e)) {
