@@ -47,7 +47,17 @@ shot viewer-gif "$pack" "N$(downs "$zen") Enter snap:shot Space Esc" "${viewer[@
 # The roster's artists page, halfway through the time it stays.
 shot viewer-roster "$pack" "N F5" --limit 13000 "${viewer[@]}"
 
-# The generator: its menu once the bars have swept.
+# The generator: its menu once the bars have swept, an ANSI artist's application half typed,
+# and the thank-you letter once it is saved.
 home=$work/home
 mkdir -p "$home"
-shot appgen-menu "$home" "Space +2000 snap:shot Esc" --no-adlib appgen
+generator=(--no-adlib appgen)
+shot appgen-menu "$home" "Space +2000 snap:shot Esc" "${generator[@]}"
+general='"Mara Quist" Enter "Cobalt" Enter "cbt" Enter Enter "Paper Lantern" Enter Enter "09/30/77" Enter
+    "7 Mill Road" Enter "Grey Harbour" Enter "MA" Enter "Student" Enter "617-555-0177" Enter
+    "14400 v.32bis" Enter "6" Enter "4" Enter "No" Enter Enter Enter'
+artist='"Two years of evening classes" Enter "An evening" Enter "Single paged" Enter "Still Life" Enter
+    "Since 1993" Enter "Old comics, harbour fog and'
+shot appgen-form "$home" "Space A Space $general $artist\" snap:shot" "${generator[@]}"
+shot appgen-letter "$home" "Space A Space $general $artist my own head\" Enter \"A Draw\" Enter
+    \"Intermediate\" Enter Y snap:shot Space Esc" "${generator[@]}"

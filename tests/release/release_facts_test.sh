@@ -21,7 +21,8 @@ first=$(grep -m 1 '^## ' "$source/CHANGELOG.md" || true)
 # pcrun's options, as each place names them.
 # (--help and --version are left out: the help and the README do not list themselves.)
 options_of() {
-    grep -oE '(^|[^a-z\\-])(-[CkA-Z]|--[a-z][a-z-]+)' | grep -oE -- '-.*' | grep -vxE -- '--help|--version' | sort -u
+    grep -oE '(^|[][[:space:](|,])(-[A-Za-z]|--[a-z][a-z-]+)\b' | grep -oE -- '-.*' | grep -vxE -- '-h|--help|--version' |
+        sort -u
 }
 from_help=$("$build/tools/pcrun/pcrun" --help | options_of)
 from_page=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$source/docs/man/pcrun.1" | sed 's/\\-/-/g' | options_of)
