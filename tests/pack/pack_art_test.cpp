@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -254,6 +253,31 @@ TEST(PackArt, ThePackHasItsMixOfFiles) {
     EXPECT_FALSE(fs::exists(kPack / "VECTORIX.EXE"));
 }
 
+// The control sequences of the text, in order: the parameters and the final letter of each
+// (ESC [ 12;5 H gives "12;5H").
+std::vector<std::string> Sequences(const std::string& bytes) {
+    std::vector<std::string> found;
+    for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+        size_t end = bytes.find_first_not_of("0123456789;", i + 2);
+        if (end != std::string::npos) found.push_back(bytes.substr(i + 2, end - i - 1));
+    }
+    return found;
+}
+
+// The text without its control sequences.
+std::string Plain(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, 2, "\x1b[") == 0) {
+            i = bytes.find_first_not_of("0123456789;", i + 2);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
 TEST(PackArt, ThePiecesShowWhatTheDisplayCanDo) {
     std::vector<std::string> ascii, moving;
     for (const fs::path& file : TextArt()) {
@@ -264,13 +288,11 @@ TEST(PackArt, ThePiecesShowWhatTheDisplayCanDo) {
             }))
             ascii.push_back(name);
         // A piece that saves and restores the cursor and moves it every way draws out of order.
-        bool allMoves = true;
-        for (const char* seq : {"\x1b[s", "\x1b[u", "A", "B", "C", "D"}) {
-            bool has = seq[0] == '\x1b' ? bytes.find(seq) != std::string::npos
-                                        : std::regex_search(bytes, std::regex(std::string("\x1b\\[[0-9]*") + seq));
-            allMoves = allMoves && has;
-        }
-        if (allMoves) moving.push_back(name);
+        std::set<char> finals;
+        for (const std::string& seq : Sequences(bytes))
+            if (seq.find(';') == std::string::npos) finals.insert(seq.back());
+        if (std::all_of(std::begin("suABCD"), std::end("suABCD") - 1, [&](char c) { return finals.count(c) > 0; }))
+            moving.push_back(name);
     }
     EXPECT_FALSE(ascii.empty()) << "an .ASC piece of plain ASCII";
     EXPECT_FALSE(moving.empty()) << "a piece with ESC[s, ESC[u and the four cursor moves";
@@ -285,7 +307,7 @@ TEST(PackArt, TheFirstPieceListedPointsToTheOtherKinds) {
     ASSERT_FALSE(zen.empty());
     EXPECT_EQ(zen.front(), "00README.ZEN");
     std::string text = ReadFile(kPack / zen.front());
-    std::string plain = std::regex_replace(text, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+    std::string plain = Plain(text);
     for (const char* word : {"F2", "ANS", "NFO", "DIZ", "ASC", "RIP", "VECTORIX.EXE", "GIANT.GIF", kTallPiece})
         EXPECT_NE(plain.find(word), std::string::npos) << word;
     for (const fs::path& file : TextArt()) {
