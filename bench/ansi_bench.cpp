@@ -71,7 +71,7 @@ int main() {
     fs::current_path(dir);
 
     double best = 1e9;
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 20;
     for (int run = 0; run < kRuns; ++run) {
         pc::machine::Machine& m = pc::machine::ResetMachine(pc::machine::MachineConfig{});
         viewer::Ansi() = {};
