@@ -243,7 +243,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
-    MachineConfig config = audio.OpenForMachine(name);
+    MachineConfig config = audio.OpenForMachine();
 
     int wake[2];
     if (pipe(wake) != 0) {
