@@ -74,7 +74,11 @@ public:
         return n == 0 ? 1 : n;
     }
 
-    static bool IsParameter(uint8_t ch) { return (ch >= '0' && ch <= '9') || ch == ';'; }
+    // The digits and ';' (30h-39h and 3Bh; not the ':' between them), in one test.
+    static bool IsParameter(uint8_t ch) {
+        unsigned d = ch - static_cast<unsigned>('0');
+        return d < 12 && ((0xBFFu >> d) & 1);
+    }
 
 private:
     int16_t values_[kMaxParams + 1];  // as many as semicolons and one more; the first count_ are set
