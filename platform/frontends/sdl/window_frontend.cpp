@@ -260,7 +260,9 @@ bool OpenWindow(const std::string& name, const MachineConfig& config, SdlSession
     InitialWindowSize(LargestCanvas(config), desktop.w, desktop.h, width, height);
     s.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE);
-    if (!s.window) {
+    // The picture is drawn into the window's own surface; a display that has none for us
+    // (one that would need GL for it) counts as none.
+    if (!s.window || !SDL_GetWindowSurface(s.window)) {
         whyNot = SDL_GetError();
         return false;
     }
