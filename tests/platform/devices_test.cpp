@@ -219,12 +219,12 @@ TEST_F(Devices, TheTickThreadSharesTheDevicesWithTheProgram) {
         std::istringstream in(line);
         int64_t ms = -1;
         std::string kind, details;
-        in >> ms >> kind;
+        in >> ms >> kind >> std::ws;
         std::getline(in, details);
         EXPECT_GE(ms, last) << line;
         last = ms;
-        if (kind == "tick") EXPECT_EQ(details, " " + std::to_string(++ticksLogged)) << line;
-        else if (kind == "speaker") EXPECT_TRUE(details == " off" || details.rfind(" on 4", 0) == 0) << line;
+        if (kind == "tick") EXPECT_EQ(details, std::to_string(++ticksLogged)) << line;
+        else if (kind == "speaker") EXPECT_TRUE(details == "off" || details.rfind("on 4", 0) == 0) << line;
         else if (kind != "opl" && kind != "dac" && kind != "timer") ADD_FAILURE() << line;
     }
     EXPECT_EQ(ticksLogged, busyTicks.load());
