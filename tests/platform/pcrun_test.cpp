@@ -16,9 +16,9 @@
 #include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/keyboard.h"
-#include "platform/ports.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -67,12 +67,13 @@ void LingerProgram() {
     for (;;) pc::Delay(100);
 }
 
-// Busy on a port that costs no virtual time: no limit or idle end reaches it. It leaves a file
-// when it starts and another from its exit chain.
+// Busy writing text memory, which costs no virtual time: no limit or idle end reaches it, but
+// every write looks for an end request. It leaves a file when it starts and another from its
+// exit chain.
 void SpinProgram() {
     pc::AddExitAction([] { std::ofstream("EXITED"); });
     std::ofstream("STARTED");
-    for (;;) pc::InPort(0x3C8);
+    for (uint8_t n = 0;; ++n) pc::PokeByte(0xB800, 0, n);
 }
 
 // Stuck without calling any service: only the watchdog's hard stop ends it.
