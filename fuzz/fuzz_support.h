@@ -25,8 +25,12 @@
 
 namespace fuzz {
 
+// What a stop clears away first (the private directory, which an abort would leave).
+inline void (*cleanUpBeforeStop)() = nullptr;
+
 [[noreturn]] inline void Fail(std::string_view what) {
     std::fprintf(stderr, "fuzz: %.*s\n", static_cast<int>(what.size()), what.data());
+    if (cleanUpBeforeStop) cleanUpBeforeStop();
     std::abort();
 }
 
@@ -58,6 +62,7 @@ public:
         Own() = open(Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (Caller() < 0 || Own() < 0) Fail("cannot open the private directory");
         std::atexit(Remove);
+        cleanUpBeforeStop = Remove;
 
         static std::vector<std::string> words(*argv, *argv + *argc);
         static std::vector<char*> pointers;
