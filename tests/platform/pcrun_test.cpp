@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
+#include "platform/frontends/headless/script.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
@@ -140,6 +141,33 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
         EXPECT_EQ(status, 2) << c.named;
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Found by the fuzzer: an overlong form (C0 A2) in quoted text was taken for the character
+// it spells, so a script could type a quote there. A sequence broken after its second byte
+// also lost that byte; each byte of a broken sequence stands for itself.
+TEST(Script, QuotedTextTakesOnlyWellFormedUtf8) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<uint8_t> characters;  // none: refused
+    } cases[] = {
+        {"two bytes", "\"\xC3\xA9\"", {130}},
+        {"three bytes", "\"\xE2\x96\x88\"", {219}},
+        {"an overlong quote", "\"\xC0\xA2\"", {}},
+        {"an overlong i", "\"\xC1\xA9\"", {}},
+        {"a sequence broken after its second byte", "\"\xE2\xA2" "A\"", {131, 155, 65}},
+        {"a lone continuation byte", "\"\xA2\"", {155}},
+    };
+    for (const Case& c : cases) {
+        std::vector<pc::headless::ScriptToken> tokens;
+        std::string error;
+        bool parsed = pc::headless::ParseScript(c.script, tokens, error);
+        EXPECT_EQ(parsed, !c.characters.empty()) << c.name << ": " << error;
+        std::vector<uint8_t> characters;
+        for (const auto& t : tokens) characters.push_back(t.character);
+        EXPECT_EQ(characters, parsed ? c.characters : std::vector<uint8_t>{}) << c.name;
     }
 }
 
