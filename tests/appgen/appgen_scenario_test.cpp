@@ -14,24 +14,14 @@
 #include "platform/console.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/machine/machine.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace appgen {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Slurp;
+using test_support::Lines;
 
 // The text dump of a crunched screen as the generator shows it: drawn at 1,1 over a screen
 // cleared in light grey on black.

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/palette.h"
 #include "platform/machine/machine.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace appgen {
 namespace {

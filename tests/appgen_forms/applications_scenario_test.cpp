@@ -9,18 +9,14 @@
 #include <sstream>
 
 #include "tests/appgen_forms/answers.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
 std::set<std::string> Listing(const std::string& directory) {
     std::set<std::string> names;

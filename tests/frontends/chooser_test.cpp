@@ -28,7 +28,7 @@ TEST(FrontEndChoice, NoDisplayAndNoTerminalGiveOneLineAndStatusOne) {
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(err.rfind(c.says, 0), 0u) << c.name << ": " << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": one line\n" << err;
-        EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "") << c.name << ": the program must not have run";
+        EXPECT_EQ(e2e::Slurp(dir + "/EXITED.TXT"), "") << c.name << ": the program must not have run";
     }
 }
 

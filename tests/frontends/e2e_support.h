@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace e2e {
 
 // Runs a command with sh; gives its exit status, its standard output in `out`.
@@ -42,16 +44,8 @@ inline std::string TempFolder(const std::string& stem) {
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
+using test_support::Slurp;
+using test_support::WriteFile;
 
 inline std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -72,7 +66,7 @@ inline bool LoadImage(const std::string& path, Image& image) {
     if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return false;
     std::string raw = path + ".rgb";
     if (Shell("convert " + Quote(path) + " -depth 8 rgb:" + Quote(raw)) != 0) return false;
-    std::string bytes = ReadFile(raw);
+    std::string bytes = Slurp(raw);
     if (bytes.size() != static_cast<size_t>(image.width) * image.height * 3) return false;
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i)

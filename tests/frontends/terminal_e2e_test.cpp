@@ -14,6 +14,7 @@
 #include "platform/frontends/headless/harness.h"
 #include "tests/frontends/demo_program.h"
 #include "tests/frontends/e2e_support.h"
+#include "tests/support/files.h"
 
 namespace pc::frontends {
 namespace {
@@ -32,10 +33,10 @@ std::string ScreenPart(const std::string& line) {
     return line.empty() ? line : "(not centred) " + line;
 }
 
+// The lines of a text, each without its trailing blanks.
 std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(RightTrimmed(line));
+    std::vector<std::string> out = test_support::Lines(text);
+    for (std::string& line : out) line = RightTrimmed(line);
     return out;
 }
 
@@ -100,13 +101,13 @@ public:
     }
     int WaitForStatus() {
         for (int i = 0; i < 300; ++i) {
-            std::string s = e2e::ReadFile(dir_ + "/after.txt");
-            if (!s.empty()) return std::stoi(e2e::ReadFile(dir_ + "/status.txt"));
+            std::string s = e2e::Slurp(dir_ + "/after.txt");
+            if (!s.empty()) return std::stoi(e2e::Slurp(dir_ + "/status.txt"));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return -1;
     }
-    std::string Pid() { return RightTrimmed(Lines(e2e::ReadFile(dir_ + "/pid.txt")).at(0)); }
+    std::string Pid() { return RightTrimmed(Lines(e2e::Slurp(dir_ + "/pid.txt")).at(0)); }
 
 private:
     static inline int servers_ = 0;
@@ -122,7 +123,7 @@ protected:
         dir = e2e::TempFolder("terminal_e2e");
         ASSERT_FALSE(dir.empty());
     }
-    std::string File(const std::string& name) { return e2e::ReadFile(dir + "/" + name); }
+    std::string File(const std::string& name) { return e2e::Slurp(dir + "/" + name); }
     std::string dir;
 };
 
@@ -193,8 +194,8 @@ TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
         if (*c.keys) tmux.Keys(c.keys);
         if (*c.signal) e2e::Shell(std::string("kill -") + c.signal + " " + tmux.Pid());
         EXPECT_EQ(tmux.WaitForStatus(), c.status) << c.name;
-        EXPECT_EQ(e2e::ReadFile(caseDir + "/after.txt"), e2e::ReadFile(caseDir + "/before.txt")) << c.name;
-        EXPECT_EQ(e2e::ReadFile(caseDir + "/EXITED.TXT"), "exit chain ran\r\n") << c.name;
+        EXPECT_EQ(e2e::Slurp(caseDir + "/after.txt"), e2e::Slurp(caseDir + "/before.txt")) << c.name;
+        EXPECT_EQ(e2e::Slurp(caseDir + "/EXITED.TXT"), "exit chain ran\r\n") << c.name;
         if (*c.shown) {
             EXPECT_NE(tmux.Screen().find(c.shown), std::string::npos) << c.name << "\n" << tmux.Screen();
         }

@@ -14,25 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Slurp;
+using test_support::Lines;
 
 std::string Extension(const std::string& name) {
     size_t dot = name.rfind('.');

@@ -16,8 +16,9 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -94,12 +95,7 @@ void SlowLines() {
     for (;;) pc::KeyPressed();
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
 int RunPcrun(std::vector<std::string> args) {
     args.insert(args.begin(), "pcrun");

@@ -20,7 +20,8 @@
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -96,12 +97,7 @@ const std::vector<pc::headless::ProgramEntry> kPrograms = {
     {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram},
     {"sleep", SleepProgram},     {"spin", SpinProgram},       {"stuck", StuckProgram}};
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
 // -C changes the directory of the whole process; the next test gets its own back.
 int RunPcrun(std::vector<std::string> args) {

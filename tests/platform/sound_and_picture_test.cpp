@@ -12,7 +12,7 @@
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
 #include "platform/video.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "platform/console.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/video.h"
 #include "viewer/file_list.h"
 #include "viewer/palette_effects.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/mod_player.h"
 #include "platform/program.h"
 #include "platform/timer.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/music_player.h"
 
 namespace {

@@ -12,23 +12,13 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Slurp;
+using test_support::Lines;
 
 // A small module of our own: one square-wave sample, one pattern, "M.K." at 1080.
 std::string TinyMod() {
