@@ -16,6 +16,7 @@
 
 #include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/pcrun.h"
 
 namespace {
 
@@ -67,13 +68,10 @@ protected:
 
     // Runs pcrun on the copy; the log is in events, the last screen in screen.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = "timeout -k 5 120 '" BINARY_DIR "/tools/pcrun/pcrun' -C '" + pack.Path() + "' -k '" +
-                              script + "' --text '" + out.Path() + "/end.txt' --log '" + out.Path() + "/run.log' " +
-                              options + " morvanti > '" + out.Path() + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
+        int status = test_support::RunPcrun({"morvanti", pack.Path(), script, out.Path(), options, "", 120});
         events = Lines(Slurp(out.Path() + "/run.log"));
         screen = Slurp(out.Path() + "/end.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     std::vector<std::string> Named(const std::string& extension) const {

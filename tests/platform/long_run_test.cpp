@@ -19,6 +19,7 @@
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/pcrun.h"
 
 namespace {
 
@@ -97,12 +98,7 @@ void SlowLines() {
 
 using test_support::Slurp;
 
-int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), {{"slow", SlowLines}});
-}
+int RunPcrun(std::vector<std::string> args) { return test_support::RunPcrunHere(std::move(args), {{"slow", SlowLines}}); }
 
 TEST(LongHarnessRun, EndsAtTheLimitAndByItselfPastTwoHours) {
     ScratchDirectory scratch;

@@ -22,6 +22,7 @@
 #include "platform/video.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/pcrun.h"
 
 namespace {
 
@@ -99,17 +100,7 @@ const std::vector<pc::headless::ProgramEntry> kPrograms = {
 
 using test_support::Slurp;
 
-// -C changes the directory of the whole process; the next test gets its own back.
-int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    char cwd[4096];
-    bool known = getcwd(cwd, sizeof cwd) != nullptr;
-    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
-    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return status;
-}
+int RunPcrun(std::vector<std::string> args) { return test_support::RunPcrunHere(std::move(args), kPrograms); }
 
 class Pcrun : public ::testing::Test {
 protected:

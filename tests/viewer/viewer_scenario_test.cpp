@@ -14,10 +14,12 @@
 
 #include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/pcrun.h"
 
 namespace {
 
 using test_support::Slurp;
+using test_support::TimeOf;
 using test_support::Lines;
 
 // A small module of our own: one square-wave sample, one pattern, "M.K." at 1080.
@@ -56,32 +58,21 @@ protected:
     // Runs the viewer on the directory (runIn, when set); the screen at the end is in screen,
     // the log in events. A run that hangs is ended after a minute.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = environment + " timeout -k 5 60 '" + BINARY_DIR + "/tools/pcrun/pcrun' -C '" +
-                              (runIn.empty() ? dir : runIn) + "' -k '" + script + "' --text '" + out +
-                              "/end.txt' --log '" + out + "/run.log' " + options + " morvanti > '" + out +
-                              "/stderr' 2>&1";
-        int status = std::system(command.c_str());
+        int status = test_support::RunPcrun(
+            {"morvanti", runIn.empty() ? dir : runIn, script, out, options, environment, 60});
         screen = Lines(Slurp(out + "/end.txt"));
         events = Lines(Slurp(out + "/run.log"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
-    std::vector<std::string> Snap(const std::string& name) { return Lines(Slurp(out + "/" + name + ".txt")); }
+    std::vector<std::string> Snap(const std::string& name) { return test_support::SnapText(out, name); }
 
     // Log lines of a kind, without their times.
-    std::vector<std::string> Kind(const std::string& kind) {
-        std::vector<std::string> found;
-        for (const std::string& e : events) {
-            size_t space = e.find(' ');
-            if (e.compare(space + 1, kind.size() + 1, kind + " ") == 0) found.push_back(e.substr(space + 2 + kind.size()));
-        }
-        return found;
-    }
+    std::vector<std::string> Kind(const std::string& kind) { return test_support::EventsOfKind(events, kind); }
     // The last log line of a kind, or nothing.
     std::string Last(const std::string& kind) {
         std::vector<std::string> found = Kind(kind);
         return found.empty() ? "" : found.back();
     }
-    static long TimeOf(const std::string& event) { return std::stol(event); }
     std::vector<long> TimesOf(const std::string& kind, const std::string& details) {
         std::vector<long> times;
         for (const std::string& e : events)
