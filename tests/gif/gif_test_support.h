@@ -16,6 +16,7 @@
 #include "tools/gif_writer/gif_writer.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
+#include "viewer/viewer_state.h"
 
 namespace gif_test {
 
@@ -31,7 +32,7 @@ inline int OpenFileCount() {
     return count;
 }
 
-// The machine fixture with the video modes reset too, a file buffer and a current directory
+// The machine fixture with the viewer's state reset too, a file buffer and a current directory
 // of the test's own.
 class GifTest : public MachineTest {
 protected:
@@ -39,7 +40,7 @@ protected:
 
     void Start(const pc::machine::MachineConfig& config) {
         Reset(config);
-        viewer::VideoModes() = viewer::VideoModeState{};
+        viewer::ResetViewer();
     }
 
     void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
