@@ -14,9 +14,9 @@
 #include "platform/console.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/machine/machine.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace appgen {
 namespace {

@@ -9,8 +9,8 @@
 #include "appgen/appgen.h"
 #include "appgen/shell.h"
 #include "platform/console.h"
-#include "platform/palette.h"
 #include "platform/machine/machine.h"
+#include "platform/palette.h"
 #include "tests/support/machine_fixture.h"
 
 namespace appgen {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "tests/appgen_forms/answers.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

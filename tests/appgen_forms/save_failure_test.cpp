@@ -17,8 +17,8 @@
 #include "appgen/form_editor.h"
 #include "tests/appgen_forms/answers.h"
 #include "tests/appgen_forms/forms_fixture.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

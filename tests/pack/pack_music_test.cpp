@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tools/mod_maker/mod_writer.h"
 #include "tools/mod_maker/song_length.h"
 #include "tools/mod_maker/song_parser.h"
-#include "tests/support/files.h"
 
 namespace {
 

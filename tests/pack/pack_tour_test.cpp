@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

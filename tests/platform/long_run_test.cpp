@@ -16,10 +16,10 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
-#include "tests/support/machine_fixture.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

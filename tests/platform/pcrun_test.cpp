@@ -20,9 +20,9 @@
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

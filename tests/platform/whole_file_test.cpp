@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "platform/dos.h"
-#include "tests/support/machine_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {

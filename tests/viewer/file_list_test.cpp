@@ -9,9 +9,9 @@
 #include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/video.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/file_list.h"
 #include "viewer/palette_effects.h"
-#include "tests/support/scratch_directory.h"
 #include "viewer/settings.h"
 #include "viewer/viewer_state.h"
 

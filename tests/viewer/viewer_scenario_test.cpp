@@ -12,9 +12,10 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/mods.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -22,27 +23,8 @@ using test_support::Slurp;
 using test_support::TimeOf;
 using test_support::Lines;
 
-// A small module of our own: one square-wave sample, one pattern, "M.K." at 1080.
-std::string TinyMod() {
-    std::string mod(1084, '\0');
-    std::memcpy(&mod[0], "tiny tune", 9);
-    // Sample 1: 32 words, volume 64, no loop.
-    mod[20 + 22] = 0;
-    mod[20 + 23] = 32;
-    mod[20 + 25] = 64;
-    mod[20 + 29] = 1;
-    mod[950] = 1;  // song length
-    mod[951] = 127;
-    std::memcpy(&mod[1080], "M.K.", 4);
-    std::string pattern(1024, '\0');
-    // Row 0, channel 0: sample 1, period 428 (C-2).
-    pattern[0] = 0x01;
-    pattern[1] = static_cast<char>(0xAC);
-    pattern[2] = 0x10;
-    mod += pattern;
-    for (int i = 0; i < 64; ++i) mod += static_cast<char>(i < 32 ? 100 : -100);
-    return mod;
-}
+// A small module: one note of a square wave in one pattern.
+std::string TinyMod() { return test_support::SquareMod("tiny tune", 64); }
 
 class Viewer : public ::testing::Test {
 protected:

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/scratch_directory.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
