@@ -9,7 +9,7 @@ namespace {
 
 TEST(FrontEndChoice, NoDisplayAndNoTerminalGiveOneLineAndStatusOne) {
     std::string dir = e2e::TempFolder("chooser");
-    std::string run = "cd " + e2e::Quote(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY " DEMO_PATH;
+    std::string run = "cd " + e2e::ShellQuoted(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY " DEMO_PATH;
     struct Case {
         const char* name;
         std::string args;

@@ -64,7 +64,7 @@ class Tmux {
 public:
     explicit Tmux(const std::string& dir)
         : dir_(dir), server_("frontends-test-" + std::to_string(getpid()) + "-" + std::to_string(++servers_)) {
-        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::Quote(dir) + " sh") == 0;
+        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::ShellQuoted(dir) + " sh") == 0;
     }
     ~Tmux() { Run("kill-server"); }
     bool Ok() const { return ok_; }
@@ -73,7 +73,7 @@ public:
         return e2e::Shell("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null", out);
     }
     void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-    void Literal(const std::string& text) { Run("send-keys -t t -l " + e2e::Quote(text)); }
+    void Literal(const std::string& text) { Run("send-keys -t t -l " + e2e::ShellQuoted(text)); }
     std::string Screen() {
         std::string out;
         Run("capture-pane -p -t t", &out);
@@ -95,7 +95,7 @@ public:
         Keys("Enter");
     }
     // Everything written to the pane from now on goes to the file too, byte for byte.
-    void Record(const std::string& file) { Run("pipe-pane -o -t t " + e2e::Quote("cat >>" + e2e::Quote(file))); }
+    void Record(const std::string& file) { Run("pipe-pane -o -t t " + e2e::ShellQuoted("cat >>" + e2e::ShellQuoted(file))); }
     void Resize(int columns, int rows) {
         Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
     }
@@ -242,8 +242,8 @@ TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScre
 
 #ifdef MORVANTI_PATH
 TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
     std::string want = File("hmain.txt"), attrs = File("hmain.attr");
     if (want.find("MORVANTI") == std::string::npos) GTEST_SKIP() << "the viewer does not show its banner yet";
     Tmux tmux(dir);
@@ -266,8 +266,8 @@ TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
 
 #ifdef APPGEN_PATH
 TEST_F(TerminalEndToEnd, GeneratorLeavesItsCreditLineReadableAfterItEnds) {
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space snap:hmenu Esc' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'Space snap:hmenu Esc' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
     std::vector<std::string> want = Lines(File("hmenu.txt")), attrs = Lines(File("hmenu.attr"));
     ASSERT_EQ(want.size(), 25u);
     std::string credit = Lines(File("pcrun.txt")).at(0);

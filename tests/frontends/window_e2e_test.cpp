@@ -26,7 +26,7 @@ struct Step {
 int RunInWindow(const std::string& binary, const std::string& dir, const std::vector<Step>& steps,
                 const std::string& ending, const std::string& desktop = "1024x768") {
     std::string name = binary.substr(binary.rfind('/') + 1);
-    std::string script = "cd " + e2e::Quote(dir) + "\n" + e2e::Quote(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
+    std::string script = "cd " + e2e::ShellQuoted(dir) + "\n" + e2e::ShellQuoted(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
                          "id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1)\n" +
                          "xdotool windowfocus --sync $id\nsleep 0.5\n";
     for (const Step& s : steps) {
@@ -36,8 +36,8 @@ int RunInWindow(const std::string& binary, const std::string& dir, const std::ve
     script += ending + "\nwait $pid\necho $? >status.txt\n";
     e2e::WriteFile(dir + "/window.sh", script);
     // A display of its own for each run; the virtual server's default depth is too shallow.
-    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 " + desktop + "x24' sh " + e2e::Quote(dir + "/window.sh") +
-                            " >" + e2e::Quote(dir + "/xvfb.txt") + " 2>&1");
+    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 " + desktop + "x24' sh " + e2e::ShellQuoted(dir + "/window.sh") +
+                            " >" + e2e::ShellQuoted(dir + "/xvfb.txt") + " 2>&1");
     if (status != 0) return -1000 - status;
     std::string code = e2e::Slurp(dir + "/status.txt");
     return code.empty() ? -1 : std::stoi(code);
@@ -145,8 +145,8 @@ TEST_F(WindowEndToEnd, EndingBySignalRunsTheExitChainAndAnErrorIsReportedOnStand
 #ifdef MORVANTI_PATH
 TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     std::string text;
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
     if (e2e::Slurp(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
         e2e::Slurp(dir + "/pcrun.txt").find("MORVANTI") == std::string::npos)
         GTEST_SKIP() << "the viewer does not show its banner yet";
@@ -181,8 +181,8 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
     ASSERT_TRUE(gif_writer::WriteFile(dir + "/BIG.GIF", gif_writer::Encode(gif)));
 
     std::string pcrunOut;
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) +
-               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::Quote(dir + "/pcrun.txt") + " morvanti 2>&1",
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) +
+               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti 2>&1",
                &pcrunOut);
     e2e::Image picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/hgif.png", picture)) << pcrunOut;
@@ -216,8 +216,8 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
 #ifdef APPGEN_PATH
 TEST_F(WindowEndToEnd, GeneratorShowsTheHarnessPictureOfItsMenu) {
     // F1 is no menu key: the snap is of the menu as the sweep left it.
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space F1 snap:hmenu Esc' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'Space F1 snap:hmenu Esc' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
     // The title, the fades and the sweep take about six seconds without a key.
     int status = RunInWindow(APPGEN_PATH, dir, {{"sleep 6", "menu"}}, "xdotool key Escape");
     EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");

@@ -1,4 +1,5 @@
-// Whole files for tests: read one, write one, split text into lines, ask whether a path exists.
+// Whole files for tests: read one, write one, split text into lines, ask whether a path exists,
+// quote a path for sh.
 #pragma once
 #include <unistd.h>
 
@@ -34,5 +35,12 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // Whether anything is at the path, a dangling link included.
 inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A word for sh that stands for the text as it is, quotes and blanks included.
+inline std::string ShellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
 
 }  // namespace test_support

@@ -27,19 +27,14 @@ struct PcrunScript {
     int timeoutSeconds = 0;   // a run that hangs is ended after this long; 0 for no limit
 };
 
-inline std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Runs the script; gives the exit status, or -1 when the run did not end by itself.
 inline int RunPcrun(const PcrunScript& run) {
     std::string command = run.environment;
     if (run.timeoutSeconds > 0) command += " timeout -k 5 " + std::to_string(run.timeoutSeconds);
-    command += " " + Quoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") + " -C " + Quoted(run.dir) + " -k " +
-               Quoted(run.keys) + " --text " + Quoted(run.out + "/end.txt") + " --log " + Quoted(run.out + "/run.log") +
-               " " + run.options + " " + run.program + " > " + Quoted(run.out + "/stderr") + " 2>&1";
+    command += " " + ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") + " -C " + ShellQuoted(run.dir) +
+               " -k " + ShellQuoted(run.keys) + " --text " + ShellQuoted(run.out + "/end.txt") + " --log " +
+               ShellQuoted(run.out + "/run.log") + " " + run.options + " " + run.program + " > " +
+               ShellQuoted(run.out + "/stderr") + " 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
