@@ -13,6 +13,7 @@
 #include "viewer/ansi_display.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ std::vector<uint8_t> freshPastTheScreen;
 
 pc::machine::Machine& Fresh() {
     pc::machine::Machine& m = pc::machine::ResetMachine(pc::machine::MachineConfig{});
-    viewer::Ansi() = {};
-    viewer::ColourState() = {};
-    viewer::Settings().DisplaySpeed = 0;
+    viewer::ResetViewer();
     return m;
 }
 

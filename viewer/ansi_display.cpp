@@ -1,4 +1,5 @@
 #include "viewer/ansi_display.h"
+#include "viewer/viewer_state.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +27,7 @@ constexpr uint32_t kLinePauseMs[] = {0, 20, 75};  // FAST, MEDiUM, SLOW
 
 enum : uint8_t { kText = 0, kAfterEsc = 1, kInSequence = 2 };
 
-// Zero at program start. At namespace scope rather than inside Ansi(), so the path every
-// character takes has no first-use check.
-AnsiInterpreter interpreter;
+AnsiInterpreter& interpreter = viewerState.ansi;
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC order.
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};

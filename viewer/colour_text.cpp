@@ -1,4 +1,5 @@
 #include "viewer/colour_text.h"
+#include "viewer/viewer_state.h"
 
 #include <array>
 
@@ -60,10 +61,7 @@ std::array<std::string, 3> BuildFrames() {
 
 }  // namespace
 
-ColourTextState& ColourState() {
-    static ColourTextState state;
-    return state;
-}
+ColourTextState& ColourState() { return viewerState.colour; }
 
 void ApplyColourCode(uint8_t code) {
     int foreground = CodeForeground(code);

@@ -1,4 +1,5 @@
 #include "viewer/file_list.h"
+#include "viewer/viewer_state.h"
 
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -28,10 +29,7 @@ void RemoveMarker(int slot) {
 
 }  // namespace
 
-ListState& List() {
-    static ListState state;
-    return state;
-}
+ListState& List() { return viewerState.list; }
 
 std::string PadRight(const std::string& s, size_t width) {
     if (s.size() >= width) return s.substr(0, width);

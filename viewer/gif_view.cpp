@@ -1,4 +1,5 @@
 #include "viewer/gif_view.h"
+#include "viewer/viewer_state.h"
 
 #include <memory>
 #include <new>
@@ -16,7 +17,7 @@ namespace viewer {
 
 namespace {
 
-GifViewState gifView;
+GifViewState& gifView = viewerState.gifView;
 
 constexpr int kHeapFull = 203;
 constexpr uint32_t kTooLargePauseMs = 1200;

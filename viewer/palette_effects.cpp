@@ -1,4 +1,5 @@
 #include "viewer/palette_effects.h"
+#include "viewer/viewer_state.h"
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -46,10 +47,7 @@ void ShowImage(int index) { pc::CopyToScreen(ScreenImageCells(index)); }
 
 }  // namespace
 
-PaletteState& Palettes() {
-    static PaletteState state;
-    return state;
-}
+PaletteState& Palettes() { return viewerState.palettes; }
 
 void SavePalette() { ReadDac(Palettes().SavedPalette); }
 void RestorePalette() { WriteDac(Palettes().SavedPalette); }

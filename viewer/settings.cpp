@@ -1,10 +1,8 @@
 #include "viewer/settings.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
-ViewerSettings& Settings() {
-    static ViewerSettings settings;
-    return settings;
-}
+ViewerSettings& Settings() { return viewerState.settings; }
 
 }  // namespace viewer

@@ -1,4 +1,5 @@
 #include "viewer/video_modes.h"
+#include "viewer/viewer_state.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace viewer {
 
 namespace {
 
-VideoModeState videoModes;
+VideoModeState& videoModes = viewerState.videoModes;
 
 constexpr uint8_t kTextModel = 0, kPlanarModel = 3, kPackedModel = 4;
 

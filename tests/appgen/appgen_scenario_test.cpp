@@ -14,24 +14,16 @@
 #include "platform/console.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/machine/machine.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace appgen {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Slurp;
+using test_support::TimeOf;
+using test_support::Lines;
 
 // The text dump of a crunched screen as the generator shows it: drawn at 1,1 over a screen
 // cleared in light grey on black.
@@ -75,18 +67,14 @@ protected:
     // Runs the generator on the scratch directory; the screen at the end is in screen, the log
     // in events. Gives the exit status.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = std::string("'") + BINARY_DIR + "/tools/pcrun/pcrun' -C '" + dir + "' -k '" + script +
-                              "' --text '" + out + "/end.txt' --log '" + out + "/run.log' " + options +
-                              " appgen > '" + out + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
+        int status = test_support::RunPcrun({"appgen", dir, script, out, options, "", 0});
         screen = Slurp(out + "/end.txt");
         events = Lines(Slurp(out + "/run.log"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     std::string Snap(const std::string& name) { return Slurp(out + "/" + name + ".txt"); }
-    std::vector<std::string> SnapAttr(const std::string& name) { return Lines(Slurp(out + "/" + name + ".attr")); }
+    std::vector<std::string> SnapAttr(const std::string& name) { return test_support::SnapAttr(out, name); }
 
-    static long TimeOf(const std::string& event) { return std::stol(event); }
     // The times of the log lines that are "<kind> <details>" exactly.
     std::vector<long> TimesOf(const std::string& line) {
         std::vector<long> times;
@@ -95,11 +83,7 @@ protected:
         return times;
     }
     // The log lines after their times.
-    std::vector<std::string> Details() {
-        std::vector<std::string> found;
-        for (const std::string& e : events) found.push_back(e.substr(e.find(' ') + 1));
-        return found;
-    }
+    std::vector<std::string> Details() { return test_support::Details(events); }
 
     ScratchDirectory work, results;
     const std::string dir = work.Path(), out = results.Path();

@@ -9,9 +9,9 @@
 #include "appgen/appgen.h"
 #include "appgen/shell.h"
 #include "platform/console.h"
-#include "platform/palette.h"
 #include "platform/machine/machine.h"
-#include "tests/platform/machine_fixture.h"
+#include "platform/palette.h"
+#include "tests/support/machine_fixture.h"
 
 namespace appgen {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "appgen/console/console_state.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 class ConsoleTest : public MachineTest {
 protected:
@@ -15,20 +15,6 @@ protected:
         pc::machine::Machine& m = Reset(config);
         appgen::ResetConsole();
         return m;
-    }
-
-    // The events of one kind, without their kind, each with its time in ms when timed.
-    std::vector<std::string> EventsOf(std::string_view kind, bool timed = false) const {
-        std::vector<std::string> out;
-        for (const std::string& line : log) {
-            size_t space = line.find(' ');
-            std::string_view rest = std::string_view(line).substr(space + 1);
-            if (rest.substr(0, kind.size()) != kind || rest.size() <= kind.size() || rest[kind.size()] != ' ')
-                continue;
-            std::string details(rest.substr(kind.size() + 1));
-            out.push_back(timed ? line.substr(0, space) + " " + details : details);
-        }
-        return out;
     }
 
     // Every cell of the screen as character and attribute, for before-and-after comparisons.

@@ -9,18 +9,15 @@
 #include <sstream>
 
 #include "tests/appgen_forms/answers.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
 std::set<std::string> Listing(const std::string& directory) {
     std::set<std::string> names;
@@ -59,18 +56,9 @@ std::string Row(const std::vector<std::string>& screen, int row) {
 class Applications : public ::testing::Test {
 protected:
     int Run(const std::string& script) {
-        std::string command = std::string("'") + BINARY_DIR + "/tools/pcrun/pcrun' -C '" + dir.Path() + "' -k '" +
-                              script + "' --date 1994-03-07 --text '" + out.Path() + "/end.txt' --log '" +
-                              out.Path() + "/run.log' appgen > '" + out.Path() + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test_support::RunPcrun({"appgen", dir.Path(), script, out.Path(), "--date 1994-03-07", "", 0});
     }
-    std::vector<std::string> Snap(const std::string& name) {
-        std::vector<std::string> lines;
-        std::stringstream s(Slurp(fs::path(out.Path()) / (name + ".txt")));
-        for (std::string line; std::getline(s, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Snap(const std::string& name) { return test_support::SnapText(out.Path(), name); }
     ScratchDirectory dir, out;
 };
 

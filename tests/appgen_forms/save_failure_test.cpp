@@ -17,19 +17,15 @@
 #include "appgen/form_editor.h"
 #include "tests/appgen_forms/answers.h"
 #include "tests/appgen_forms/forms_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 using namespace appgen;
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
 std::set<std::string> Listing(const fs::path& directory) {
     std::set<std::string> names;

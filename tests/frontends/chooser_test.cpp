@@ -9,7 +9,7 @@ namespace {
 
 TEST(FrontEndChoice, NoDisplayAndNoTerminalGiveOneLineAndStatusOne) {
     std::string dir = e2e::TempFolder("chooser");
-    std::string run = "cd " + e2e::Quote(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY " DEMO_PATH;
+    std::string run = "cd " + e2e::ShellQuoted(dir) + " && env -u DISPLAY -u WAYLAND_DISPLAY " DEMO_PATH;
     struct Case {
         const char* name;
         std::string args;
@@ -28,7 +28,7 @@ TEST(FrontEndChoice, NoDisplayAndNoTerminalGiveOneLineAndStatusOne) {
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(err.rfind(c.says, 0), 0u) << c.name << ": " << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": one line\n" << err;
-        EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "") << c.name << ": the program must not have run";
+        EXPECT_EQ(e2e::Slurp(dir + "/EXITED.TXT"), "") << c.name << ": the program must not have run";
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace e2e {
 
 // Runs a command with sh; gives its exit status, its standard output in `out`.
@@ -42,22 +44,9 @@ inline std::string TempFolder(const std::string& stem) {
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-inline std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using test_support::ShellQuoted;
+using test_support::Slurp;
+using test_support::WriteFile;
 
 // An image as 0xRRGGBB pixels, read from any file ImageMagick knows.
 struct Image {
@@ -68,11 +57,11 @@ struct Image {
 
 inline bool LoadImage(const std::string& path, Image& image) {
     std::string size;
-    if (Shell("identify -format '%w %h' " + Quote(path), &size) != 0) return false;
+    if (Shell("identify -format '%w %h' " + ShellQuoted(path), &size) != 0) return false;
     if (std::sscanf(size.c_str(), "%d %d", &image.width, &image.height) != 2) return false;
     std::string raw = path + ".rgb";
-    if (Shell("convert " + Quote(path) + " -depth 8 rgb:" + Quote(raw)) != 0) return false;
-    std::string bytes = ReadFile(raw);
+    if (Shell("convert " + ShellQuoted(path) + " -depth 8 rgb:" + ShellQuoted(raw)) != 0) return false;
+    std::string bytes = Slurp(raw);
     if (bytes.size() != static_cast<size_t>(image.width) * image.height * 3) return false;
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i)

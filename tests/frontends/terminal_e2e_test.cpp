@@ -14,6 +14,7 @@
 #include "platform/frontends/headless/harness.h"
 #include "tests/frontends/demo_program.h"
 #include "tests/frontends/e2e_support.h"
+#include "tests/support/files.h"
 
 namespace pc::frontends {
 namespace {
@@ -32,10 +33,10 @@ std::string ScreenPart(const std::string& line) {
     return line.empty() ? line : "(not centred) " + line;
 }
 
+// The lines of a text, each without its trailing blanks.
 std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(RightTrimmed(line));
+    std::vector<std::string> out = test_support::Lines(text);
+    for (std::string& line : out) line = RightTrimmed(line);
     return out;
 }
 
@@ -63,7 +64,7 @@ class Tmux {
 public:
     explicit Tmux(const std::string& dir)
         : dir_(dir), server_("frontends-test-" + std::to_string(getpid()) + "-" + std::to_string(++servers_)) {
-        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::Quote(dir) + " sh") == 0;
+        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::ShellQuoted(dir) + " sh") == 0;
     }
     ~Tmux() { Run("kill-server"); }
     bool Ok() const { return ok_; }
@@ -72,7 +73,7 @@ public:
         return e2e::Shell("tmux -L " + server_ + " -f /dev/null " + args + " 2>/dev/null", out);
     }
     void Keys(const std::string& keys) { Run("send-keys -t t " + keys); }
-    void Literal(const std::string& text) { Run("send-keys -t t -l " + e2e::Quote(text)); }
+    void Literal(const std::string& text) { Run("send-keys -t t -l " + e2e::ShellQuoted(text)); }
     std::string Screen() {
         std::string out;
         Run("capture-pane -p -t t", &out);
@@ -94,19 +95,19 @@ public:
         Keys("Enter");
     }
     // Everything written to the pane from now on goes to the file too, byte for byte.
-    void Record(const std::string& file) { Run("pipe-pane -o -t t " + e2e::Quote("cat >>" + e2e::Quote(file))); }
+    void Record(const std::string& file) { Run("pipe-pane -o -t t " + e2e::ShellQuoted("cat >>" + e2e::ShellQuoted(file))); }
     void Resize(int columns, int rows) {
         Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
     }
     int WaitForStatus() {
         for (int i = 0; i < 300; ++i) {
-            std::string s = e2e::ReadFile(dir_ + "/after.txt");
-            if (!s.empty()) return std::stoi(e2e::ReadFile(dir_ + "/status.txt"));
+            std::string s = e2e::Slurp(dir_ + "/after.txt");
+            if (!s.empty()) return std::stoi(e2e::Slurp(dir_ + "/status.txt"));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return -1;
     }
-    std::string Pid() { return RightTrimmed(Lines(e2e::ReadFile(dir_ + "/pid.txt")).at(0)); }
+    std::string Pid() { return RightTrimmed(Lines(e2e::Slurp(dir_ + "/pid.txt")).at(0)); }
 
 private:
     static inline int servers_ = 0;
@@ -122,7 +123,7 @@ protected:
         dir = e2e::TempFolder("terminal_e2e");
         ASSERT_FALSE(dir.empty());
     }
-    std::string File(const std::string& name) { return e2e::ReadFile(dir + "/" + name); }
+    std::string File(const std::string& name) { return e2e::Slurp(dir + "/" + name); }
     std::string dir;
 };
 
@@ -193,8 +194,8 @@ TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
         if (*c.keys) tmux.Keys(c.keys);
         if (*c.signal) e2e::Shell(std::string("kill -") + c.signal + " " + tmux.Pid());
         EXPECT_EQ(tmux.WaitForStatus(), c.status) << c.name;
-        EXPECT_EQ(e2e::ReadFile(caseDir + "/after.txt"), e2e::ReadFile(caseDir + "/before.txt")) << c.name;
-        EXPECT_EQ(e2e::ReadFile(caseDir + "/EXITED.TXT"), "exit chain ran\r\n") << c.name;
+        EXPECT_EQ(e2e::Slurp(caseDir + "/after.txt"), e2e::Slurp(caseDir + "/before.txt")) << c.name;
+        EXPECT_EQ(e2e::Slurp(caseDir + "/EXITED.TXT"), "exit chain ran\r\n") << c.name;
         if (*c.shown) {
             EXPECT_NE(tmux.Screen().find(c.shown), std::string::npos) << c.name << "\n" << tmux.Screen();
         }
@@ -241,8 +242,8 @@ TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScre
 
 #ifdef MORVANTI_PATH
 TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
     std::string want = File("hmain.txt"), attrs = File("hmain.attr");
     if (want.find("MORVANTI") == std::string::npos) GTEST_SKIP() << "the viewer does not show its banner yet";
     Tmux tmux(dir);
@@ -265,8 +266,8 @@ TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
 
 #ifdef APPGEN_PATH
 TEST_F(TerminalEndToEnd, GeneratorLeavesItsCreditLineReadableAfterItEnds) {
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space snap:hmenu Esc' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'Space snap:hmenu Esc' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
     std::vector<std::string> want = Lines(File("hmenu.txt")), attrs = Lines(File("hmenu.attr"));
     ASSERT_EQ(want.size(), 25u);
     std::string credit = Lines(File("pcrun.txt")).at(0);

@@ -26,7 +26,7 @@ struct Step {
 int RunInWindow(const std::string& binary, const std::string& dir, const std::vector<Step>& steps,
                 const std::string& ending, const std::string& desktop = "1024x768") {
     std::string name = binary.substr(binary.rfind('/') + 1);
-    std::string script = "cd " + e2e::Quote(dir) + "\n" + e2e::Quote(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
+    std::string script = "cd " + e2e::ShellQuoted(dir) + "\n" + e2e::ShellQuoted(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
                          "id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1)\n" +
                          "xdotool windowfocus --sync $id\nsleep 0.5\n";
     for (const Step& s : steps) {
@@ -36,10 +36,10 @@ int RunInWindow(const std::string& binary, const std::string& dir, const std::ve
     script += ending + "\nwait $pid\necho $? >status.txt\n";
     e2e::WriteFile(dir + "/window.sh", script);
     // A display of its own for each run; the virtual server's default depth is too shallow.
-    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 " + desktop + "x24' sh " + e2e::Quote(dir + "/window.sh") +
-                            " >" + e2e::Quote(dir + "/xvfb.txt") + " 2>&1");
+    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 " + desktop + "x24' sh " + e2e::ShellQuoted(dir + "/window.sh") +
+                            " >" + e2e::ShellQuoted(dir + "/xvfb.txt") + " 2>&1");
     if (status != 0) return -1000 - status;
-    std::string code = e2e::ReadFile(dir + "/status.txt");
+    std::string code = e2e::Slurp(dir + "/status.txt");
     return code.empty() ? -1 : std::stoi(code);
 }
 
@@ -99,10 +99,10 @@ TEST_F(WindowEndToEnd, DemoShowsTheHarnessPicturesInTextAndGraphicsModes) {
         {"xdotool key Escape", ""},
     };
     int status = RunInWindow(DEMO_PATH, dir, steps, "xdotool key Escape");
-    ASSERT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt") << e2e::ReadFile(dir + "/xvfb.txt");
-    EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "exit chain ran\r\n");
+    ASSERT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt") << e2e::Slurp(dir + "/xvfb.txt");
+    EXPECT_EQ(e2e::Slurp(dir + "/EXITED.TXT"), "exit chain ran\r\n");
     // With or without a sound device, a start says nothing.
-    EXPECT_EQ(e2e::ReadFile(dir + "/err.txt"), "");
+    EXPECT_EQ(e2e::Slurp(dir + "/err.txt"), "");
 
     headless::HarnessOptions options;
     options.directory = dir;
@@ -132,31 +132,31 @@ TEST_F(WindowEndToEnd, EndingBySignalRunsTheExitChainAndAnErrorIsReportedOnStand
     for (auto [signal, status] : {std::pair{"TERM", 143}, std::pair{"HUP", 129}}) {
         std::string signalDir = e2e::TempFolder(std::string("window_e2e_") + signal);
         EXPECT_EQ(RunInWindow(DEMO_PATH, signalDir, {}, std::string("kill -") + signal + " $pid"), status) << signal;
-        EXPECT_EQ(e2e::ReadFile(signalDir + "/EXITED.TXT"), "exit chain ran\r\n") << signal;
+        EXPECT_EQ(e2e::Slurp(signalDir + "/EXITED.TXT"), "exit chain ran\r\n") << signal;
     }
 
     std::string errorDir = e2e::TempFolder("window_e2e_error");
     ASSERT_EQ(RunInWindow(DEMO_PATH, errorDir, {}, "xdotool key e"), 201);
-    std::string err = e2e::ReadFile(errorDir + "/err.txt");
+    std::string err = e2e::Slurp(errorDir + "/err.txt");
     EXPECT_NE(err.find("frontend_demo: Runtime error 201 at "), std::string::npos) << err;
-    EXPECT_EQ(e2e::ReadFile(errorDir + "/EXITED.TXT"), "exit chain ran\r\n");
+    EXPECT_EQ(e2e::Slurp(errorDir + "/EXITED.TXT"), "exit chain ran\r\n");
 }
 
 #ifdef MORVANTI_PATH
 TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     std::string text;
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
-    if (e2e::ReadFile(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
-        e2e::ReadFile(dir + "/pcrun.txt").find("MORVANTI") == std::string::npos)
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
+    if (e2e::Slurp(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
+        e2e::Slurp(dir + "/pcrun.txt").find("MORVANTI") == std::string::npos)
         GTEST_SKIP() << "the viewer does not show its banner yet";
     int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 2", "main"}}, "xdotool key Escape\nsleep 3\nkill -TERM $pid");
-    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
     e2e::Image shot, picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/main.png", shot));
     ASSERT_TRUE(e2e::LoadImage(dir + "/hmain.png", picture));
     std::string note;
-    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::ReadFile(dir + "/hmain.attr")), 0) << note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(dir + "/hmain.attr")), 0) << note;
 }
 
 // The viewer's largest mode, 1024x768, on a desktop with room for it: the window opens large
@@ -181,8 +181,8 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
     ASSERT_TRUE(gif_writer::WriteFile(dir + "/BIG.GIF", gif_writer::Encode(gif)));
 
     std::string pcrunOut;
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) +
-               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::Quote(dir + "/pcrun.txt") + " morvanti 2>&1",
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) +
+               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti 2>&1",
                &pcrunOut);
     e2e::Image picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/hgif.png", picture)) << pcrunOut;
@@ -190,7 +190,7 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
 
     int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 1\nxdotool key Return\nsleep 2", "gif"}},
                              "xdotool key space\nsleep 1\nxdotool key Escape\nsleep 3\nkill -TERM $pid", "1280x1024");
-    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
     e2e::Image shot;
     ASSERT_TRUE(e2e::LoadImage(dir + "/gif.png", shot));
     Canvas c = CanvasFor(1024, 768);
@@ -216,16 +216,16 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
 #ifdef APPGEN_PATH
 TEST_F(WindowEndToEnd, GeneratorShowsTheHarnessPictureOfItsMenu) {
     // F1 is no menu key: the snap is of the menu as the sweep left it.
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'Space F1 snap:hmenu Esc' --text " +
-               e2e::Quote(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'Space F1 snap:hmenu Esc' --text " +
+               e2e::ShellQuoted(dir + "/pcrun.txt") + " appgen >/dev/null 2>&1");
     // The title, the fades and the sweep take about six seconds without a key.
     int status = RunInWindow(APPGEN_PATH, dir, {{"sleep 6", "menu"}}, "xdotool key Escape");
-    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
     e2e::Image shot, picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/menu.png", shot));
     ASSERT_TRUE(e2e::LoadImage(dir + "/hmenu.png", picture));
     std::string note;
-    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::ReadFile(dir + "/hmenu.attr")), 0) << note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(dir + "/hmenu.attr")), 0) << note;
 }
 #endif
 

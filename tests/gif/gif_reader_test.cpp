@@ -15,7 +15,7 @@ int Noise(int x, int y) {
     return static_cast<int>(h >> 24);
 }
 
-class GifReaderTest : public MachineTest {};
+class GifReaderTest : public GifTest {};
 
 // Pictures coded by the writer; every row must come back as it went in.
 struct RoundTrip {
@@ -197,7 +197,7 @@ TEST_F(GifReaderTest, ImagesShareThePaletteAndStartTopLeft) {
         EXPECT_EQ(pc::machine::Load(dac[i * 3 + 1]), rest);
         EXPECT_EQ(pc::machine::Load(dac[i * 3 + 2]), rest);
     }
-    EXPECT_EQ(Events("dac"), (std::vector<std::string>{"256 0", "256 0"}));
+    EXPECT_EQ(EventsOf("dac"), (std::vector<std::string>{"256 0", "256 0"}));
 }
 
 TEST_F(GifReaderTest, EveryDecodeStartsFromAZeroedWorkArea) {
@@ -326,7 +326,7 @@ TEST_F(GifReaderTest, BackgroundIndexSetsTheBorder) {
     gif.backgroundIndex = 7;
     ASSERT_EQ(Decode(gw::Encode(gif)), viewer::kGifOk);
     EXPECT_EQ(TheMachine().video.overscan.load(), 7);
-    EXPECT_EQ(Events("border"), std::vector<std::string>{"7"});
+    EXPECT_EQ(EventsOf("border"), std::vector<std::string>{"7"});
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 #include "tools/gif_writer/gif_writer.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
+#include "viewer/viewer_state.h"
 
 namespace gif_test {
 
@@ -30,15 +32,15 @@ inline int OpenFileCount() {
     return count;
 }
 
-class MachineTest : public ::testing::Test {
+// The machine fixture with the viewer's state reset too, a file buffer and a current directory
+// of the test's own.
+class GifTest : public MachineTest {
 protected:
     void SetUp() override { Start(pc::machine::MachineConfig{}); }
 
     void Start(const pc::machine::MachineConfig& config) {
-        pc::machine::ResetMachine(config);
-        viewer::VideoModes() = viewer::VideoModeState{};
-        log.clear();
-        TheMachine().hooks.logLine = [this](std::string_view line) { log.emplace_back(line); };
+        Reset(config);
+        viewer::ResetViewer();
     }
 
     void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
@@ -58,18 +60,6 @@ protected:
         return row;
     }
 
-    // The log lines of one kind, without their times.
-    std::vector<std::string> Events(const std::string& kind) const {
-        std::vector<std::string> out;
-        for (const std::string& line : log) {
-            size_t space = line.find(' ');
-            std::string rest = line.substr(space + 1);
-            if (rest.compare(0, kind.size() + 1, kind + " ") == 0) out.push_back(rest.substr(kind.size() + 1));
-        }
-        return out;
-    }
-
-    std::vector<std::string> log;
     uint8_t fileBuffer[viewer::kGifFileBufferBytes] = {};
     ScratchDirectory scratch{true};  // the current directory, for the pictures
 };

@@ -30,7 +30,7 @@ gw::Bytes Picture(uint16_t w, uint16_t h) {
     return gw::Encode(gif);
 }
 
-class GifViewTest : public MachineTest {
+class GifViewTest : public GifTest {
 protected:
     // Runs ViewGif; when it waits for a key, atKeyWait looks at the machine, then the key is
     // typed. A second wait, or any other poll, gets nothing: the test would hang, so it fails.
@@ -98,12 +98,12 @@ TEST_F(GifViewTest, ModeForEachPictureSize) {
         Write("PIC.GIF", Picture(c.w, c.h));
         if (c.mode) {
             View("PIC     .GIF");
-            EXPECT_EQ(Events("mode"), (std::vector<std::string>{c.mode, "03"}));
+            EXPECT_EQ(EventsOf("mode"), (std::vector<std::string>{c.mode, "03"}));
             EXPECT_EQ(keyWaits, 1);
             EXPECT_TRUE(Tones().empty());
         } else {
             View("PIC     .GIF");
-            EXPECT_TRUE(Events("mode").empty());
+            EXPECT_TRUE(EventsOf("mode").empty());
             EXPECT_EQ(TextRow(1), "Cannot display the image");
             EXPECT_EQ(Tones(), kErrorTones);
             EXPECT_EQ(endMs - startMs, 225u + 1200u);
@@ -118,7 +118,7 @@ TEST_F(GifViewTest, AModeTheCardRefusesGivesItsMessage) {
     Start(config);
     Write("BIG.GIF", Picture(1024, 768));
     View("BIG     .GIF");
-    EXPECT_TRUE(Events("mode").empty());
+    EXPECT_TRUE(EventsOf("mode").empty());
     EXPECT_EQ(TextRow(1), "Unable to set video mode");
     EXPECT_EQ(Tones(), kErrorTones);
     EXPECT_EQ(endMs - startMs, 225u);
@@ -132,7 +132,7 @@ TEST_F(GifViewTest, MissingFileTonesWithoutPause) {
     EXPECT_EQ(Tones(), kErrorTones);
     EXPECT_EQ(endMs - startMs, 225u);
     EXPECT_EQ(keyWaits, 0);
-    EXPECT_TRUE(Events("mode").empty());
+    EXPECT_TRUE(EventsOf("mode").empty());
 }
 
 TEST_F(GifViewTest, ThePictureIsUpWhileTheKeyIsAwaited) {
@@ -209,7 +209,7 @@ TEST_F(GifViewTest, BrokenFilesShowTheMessageAndComeBack) {
         EXPECT_EQ(shown, "Error while reading GIF file");
         EXPECT_EQ(modeAtKey, 3);
         EXPECT_EQ(keyWaits, 1);
-        EXPECT_EQ(Events("mode"), c.modes);
+        EXPECT_EQ(EventsOf("mode"), c.modes);
         EXPECT_TRUE(Tones().empty());
         EXPECT_EQ(TheMachine().video.mode.load(), 3);
         EXPECT_EQ(OpenFileCount(), files);

@@ -7,7 +7,7 @@ namespace {
 using pc::machine::Load;
 using viewer::VideoModes;
 
-class VideoModesTest : public MachineTest {};
+class VideoModesTest : public GifTest {};
 
 TEST_F(VideoModesTest, VesaPresentFollowsTheMachine) {
     EXPECT_TRUE(viewer::VesaPresent());
@@ -52,7 +52,7 @@ TEST_F(VideoModesTest, ModeRecords) {
         EXPECT_EQ(info.memoryModel, c.memoryModel);
         EXPECT_EQ(info.winGranularityKb, 64);
         EXPECT_EQ(VideoModes().bankedMode, c.banked);
-        EXPECT_EQ(Events("mode"), std::vector<std::string>{c.logged});
+        EXPECT_EQ(EventsOf("mode"), std::vector<std::string>{c.logged});
     }
 }
 
@@ -71,7 +71,7 @@ TEST_F(VideoModesTest, RefusedModes) {
     EXPECT_FALSE(viewer::SetVideoMode(0x101));
     EXPECT_EQ(TheMachine().video.mode.load(), 0x13);
     EXPECT_EQ(VideoModes().modeInfo.xResolution, 320);
-    EXPECT_EQ(Events("mode"), std::vector<std::string>{"13"});
+    EXPECT_EQ(EventsOf("mode"), std::vector<std::string>{"13"});
 }
 
 gw::Bytes Ramp(size_t n, int seed) {
@@ -171,7 +171,7 @@ TEST_F(VideoModesTest, LoadPaletteConvertsOnlyTheNewEntries) {
     for (const auto& b : dac) before.push_back(Load(b));
     viewer::LoadPalette(0);
     for (size_t i = 0; i < 768; ++i) ASSERT_EQ(Load(dac[i]), before[i]);
-    EXPECT_TRUE(Events("dac").empty());
+    EXPECT_TRUE(EventsOf("dac").empty());
 
     for (size_t i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i % 256);
     viewer::LoadPalette(256);
@@ -182,13 +182,13 @@ TEST_F(VideoModesTest, LoadPaletteConvertsOnlyTheNewEntries) {
         ASSERT_EQ(Load(dac[i]), expected) << "DAC byte " << i;
         ASSERT_EQ(palette[i], expected);
     }
-    EXPECT_EQ(Events("dac"), (std::vector<std::string>{"256 0", "256 0"}));
+    EXPECT_EQ(EventsOf("dac"), (std::vector<std::string>{"256 0", "256 0"}));
 }
 
 TEST_F(VideoModesTest, SetBorderColour) {
     viewer::SetBorderColour(5);
     EXPECT_EQ(TheMachine().video.overscan.load(), 5);
-    EXPECT_EQ(Events("border"), std::vector<std::string>{"5"});
+    EXPECT_EQ(EventsOf("border"), std::vector<std::string>{"5"});
 }
 
 // The colour a 16-colour mode shows at a pixel: the four plane bits through the attribute

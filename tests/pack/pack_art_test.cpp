@@ -13,16 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kPack = fs::path(SOURCE_DIR) / "examples" / "pack";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::Slurp;
 
 std::string Extension(const fs::path& path) {
     std::string ext = path.extension().string();
@@ -157,7 +156,7 @@ TEST(PackArt, EveryTextFileShowsWhole) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::string bytes = ReadFile(file);
+        std::string bytes = Slurp(file);
         bool tall = file.filename() == kTallPiece;
         int scrolled = 0;
         std::optional<std::string> fault = FirstFault(bytes, tall, &scrolled);
@@ -240,14 +239,14 @@ TEST(PackArt, ThePackHasItsMixOfFiles) {
     EXPECT_GE(byExtension["ASC"], 1);
 
     // The file description of a board's file list: at most ten lines of 45 characters.
-    std::string diz = ReadFile(kPack / "FILE_ID.DIZ");
+    std::string diz = Slurp(kPack / "FILE_ID.DIZ");
     int dizLines = 0;
     for (size_t at = 0, end; (end = diz.find("\r\n", at)) != std::string::npos; at = end + 2, ++dizLines)
         EXPECT_LE(end - at, 45u) << "FILE_ID.DIZ line " << dizLines + 1;
     EXPECT_GE(dizLines, 3);
     EXPECT_LE(dizLines, 10);
 
-    std::string rip = ReadFile(kPack / "SKETCH.RIP");
+    std::string rip = Slurp(kPack / "SKETCH.RIP");
     EXPECT_EQ(rip.rfind("!|", 0), 0u) << "a RIP file starts with !|";
     // The pack comes without a RIP viewer: the viewer says so and leaves RIP files out.
     EXPECT_FALSE(fs::exists(kPack / "VECTORIX.EXE"));
@@ -281,7 +280,7 @@ std::string Plain(const std::string& bytes) {
 TEST(PackArt, ThePiecesShowWhatTheDisplayCanDo) {
     std::vector<std::string> ascii, moving;
     for (const fs::path& file : TextArt()) {
-        std::string bytes = ReadFile(file);
+        std::string bytes = Slurp(file);
         std::string name = file.filename().string();
         if (Extension(file) == "ASC" && std::all_of(bytes.begin(), bytes.end(), [](char c) {
                 return c == '\r' || c == '\n' || (c >= ' ' && c <= '~');
@@ -306,7 +305,7 @@ TEST(PackArt, TheFirstPieceListedPointsToTheOtherKinds) {
     std::sort(zen.begin(), zen.end());  // the order the viewer lists them in
     ASSERT_FALSE(zen.empty());
     EXPECT_EQ(zen.front(), "00README.ZEN");
-    std::string text = ReadFile(kPack / zen.front());
+    std::string text = Slurp(kPack / zen.front());
     std::string plain = Plain(text);
     for (const char* word : {"F2", "ANS", "NFO", "DIZ", "ASC", "RIP", "VECTORIX.EXE", "GIANT.GIF", kTallPiece})
         EXPECT_NE(plain.find(word), std::string::npos) << word;

@@ -10,16 +10,14 @@
 #include <set>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tools/mod_maker/mod_writer.h"
 #include "tools/mod_maker/song_length.h"
 #include "tools/mod_maker/song_parser.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::Slurp;
 
 struct Tune {
     const char* source;
@@ -34,7 +32,7 @@ const Tune kTunes[] = {
 TEST(PackMusic, EachTuneIsAFourChannelLoopOfThreeQuartersOfAMinuteToAMinute) {
     for (const Tune& tune : kTunes) {
         SCOPED_TRACE(tune.source);
-        std::string text = ReadFile(std::string(SOURCE_DIR) + "/" + tune.source);
+        std::string text = Slurp(std::string(SOURCE_DIR) + "/" + tune.source);
         ASSERT_FALSE(text.empty());
         std::vector<std::string> warnings;
         modmaker::Song song = modmaker::ParseSong(text, &warnings);
@@ -79,7 +77,7 @@ TEST(PackMusic, TheTunesUseTheEffectsAPlayerMustHandle) {
     std::set<std::string> used;
     for (const Tune& tune : kTunes) {
         std::vector<uint8_t> mod =
-            modmaker::WriteMod(modmaker::ParseSong(ReadFile(std::string(SOURCE_DIR) + "/" + tune.source)));
+            modmaker::WriteMod(modmaker::ParseSong(Slurp(std::string(SOURCE_DIR) + "/" + tune.source)));
         ASSERT_GT(mod.size(), 1084u);
         int patterns = 0;
         for (int i = 0; i < 128; ++i) patterns = std::max(patterns, mod[952 + i] + 1);
@@ -106,9 +104,9 @@ TEST(PackMusic, TheTunesUseTheEffectsAPlayerMustHandle) {
 TEST(PackMusic, ThePackHoldsTheModulesTheSourcesMake) {
     for (const Tune& tune : kTunes) {
         SCOPED_TRACE(tune.module);
-        std::string text = ReadFile(std::string(SOURCE_DIR) + "/" + tune.source);
+        std::string text = Slurp(std::string(SOURCE_DIR) + "/" + tune.source);
         std::vector<uint8_t> made = modmaker::WriteMod(modmaker::ParseSong(text));
-        std::string stored = ReadFile(std::string(SOURCE_DIR) + "/" + tune.module);
+        std::string stored = Slurp(std::string(SOURCE_DIR) + "/" + tune.module);
         ASSERT_FALSE(stored.empty()) << "not built: the demo_pack target makes it";
         EXPECT_TRUE(stored == std::string(made.begin(), made.end())) << "stale: rebuild demo_pack";
     }

@@ -14,25 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Slurp;
+using test_support::Lines;
 
 std::string Extension(const std::string& name) {
     size_t dot = name.rfind('.');
@@ -77,13 +68,10 @@ protected:
 
     // Runs pcrun on the copy; the log is in events, the last screen in screen.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = "timeout -k 5 120 '" BINARY_DIR "/tools/pcrun/pcrun' -C '" + pack.Path() + "' -k '" +
-                              script + "' --text '" + out.Path() + "/end.txt' --log '" + out.Path() + "/run.log' " +
-                              options + " morvanti > '" + out.Path() + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
+        int status = test_support::RunPcrun({"morvanti", pack.Path(), script, out.Path(), options, "", 120});
         events = Lines(Slurp(out.Path() + "/run.log"));
         screen = Slurp(out.Path() + "/end.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     std::vector<std::string> Named(const std::string& extension) const {

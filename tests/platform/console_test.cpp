@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/palette.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 

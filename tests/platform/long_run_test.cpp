@@ -16,8 +16,10 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -94,19 +96,9 @@ void SlowLines() {
     for (;;) pc::KeyPressed();
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
-int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), {{"slow", SlowLines}});
-}
+int RunPcrun(std::vector<std::string> args) { return test_support::RunPcrunHere(std::move(args), {{"slow", SlowLines}}); }
 
 TEST(LongHarnessRun, EndsAtTheLimitAndByItselfPastTwoHours) {
     ScratchDirectory scratch;

@@ -20,7 +20,9 @@
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -96,24 +98,9 @@ const std::vector<pc::headless::ProgramEntry> kPrograms = {
     {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram},
     {"sleep", SleepProgram},     {"spin", SpinProgram},       {"stuck", StuckProgram}};
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
-// -C changes the directory of the whole process; the next test gets its own back.
-int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    char cwd[4096];
-    bool known = getcwd(cwd, sizeof cwd) != nullptr;
-    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), kPrograms);
-    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return status;
-}
+int RunPcrun(std::vector<std::string> args) { return test_support::RunPcrunHere(std::move(args), kPrograms); }
 
 class Pcrun : public ::testing::Test {
 protected:

@@ -9,7 +9,7 @@
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/machine/mixer.h"
+#include "platform/machine/screen_render.h"
 #include "platform/opl.h"
 #include "platform/palette.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
-#include "platform/machine/mixer.h"
-#include "platform/machine/screen_render.h"
 #include "platform/video.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

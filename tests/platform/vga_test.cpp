@@ -2,7 +2,7 @@
 #include "platform/palette.h"
 #include "platform/timer.h"
 #include "platform/video.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -9,24 +9,18 @@
 #include <sstream>
 
 #include "platform/dos.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Slurp;
 
 class WholeFiles : public MachineTest {
 protected:
-    static std::string Slurp(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static void Make(const std::string& name, const std::string& contents) {
-        std::ofstream(name, std::ios::binary) << contents;
-    }
+    static void Make(const std::string& name, const std::string& contents) { test_support::WriteFile(name, contents); }
     std::set<std::string> Listing() const {
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(scratch.Path())) names.insert(e.path().filename().string());

@@ -6,10 +6,11 @@
 #include <random>
 
 #include "platform/console.h"
-#include "tests/platform/machine_fixture.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ protected:
     void Fresh() {
         beyondScreen.clear();
         Reset({});
-        viewer::Ansi() = {};
-        viewer::ColourState() = {};
-        viewer::Settings().DisplaySpeed = 0;
+        viewer::ResetViewer();
         std::vector<uint8_t> dots(pc::kScreenBytes);
         for (size_t i = 0; i < dots.size(); i += 2) {
             dots[i] = '.';

@@ -4,7 +4,8 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "tests/platform/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override { Fresh(); }
     void Fresh() {
         Reset({});
-        viewer::ColourState() = {};
+        viewer::ResetViewer();
         pc::ClearScreen();
     }
 };

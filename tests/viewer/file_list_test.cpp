@@ -9,10 +9,11 @@
 #include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/video.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/file_list.h"
 #include "viewer/palette_effects.h"
-#include "tests/scratch_directory.h"
 #include "viewer/settings.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ class FileList : public ::testing::Test {
 protected:
     void SetUp() override {
         pc::machine::ResetMachine({});
-        viewer::Settings() = viewer::ViewerSettings{};
-        viewer::List() = viewer::ListState{};
+        viewer::ResetViewer();
     }
     static void Make(const std::string& name) { std::ofstream(name) << "x"; }
     static std::string ListFile() {

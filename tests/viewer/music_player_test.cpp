@@ -11,33 +11,13 @@
 #include "platform/mod_player.h"
 #include "platform/program.h"
 #include "platform/timer.h"
-#include "tests/scratch_directory.h"
+#include "tests/support/mods.h"
+#include "tests/support/scratch_directory.h"
 #include "viewer/music_player.h"
 
 namespace {
 
-// A module of our own: one square-wave sample played on every row of one pattern.
-std::string SquareMod() {
-    std::string mod(1084, '\0');
-    std::memcpy(&mod[0], "square", 6);
-    mod[20 + 22] = 0;
-    mod[20 + 23] = 32;  // 32 words
-    mod[20 + 25] = 64;  // volume
-    mod[20 + 27] = 0;
-    mod[20 + 29] = 32;  // looped whole
-    mod[950] = 1;
-    mod[951] = 127;
-    std::memcpy(&mod[1080], "M.K.", 4);
-    std::string pattern(1024, '\0');
-    for (int row = 0; row < 64; row += 16) {
-        pattern[row * 16] = 0x01;
-        pattern[row * 16 + 1] = static_cast<char>(0xAC);
-        pattern[row * 16 + 2] = 0x10;
-    }
-    mod += pattern;
-    for (int i = 0; i < 64; ++i) mod += static_cast<char>(i < 32 ? 90 : -90);
-    return mod;
-}
+using test_support::SquareMod;
 
 class MusicPlayer : public ::testing::Test {
 protected:

@@ -12,45 +12,19 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/mods.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
+using test_support::TimeOf;
+using test_support::Lines;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
-
-// A small module of our own: one square-wave sample, one pattern, "M.K." at 1080.
-std::string TinyMod() {
-    std::string mod(1084, '\0');
-    std::memcpy(&mod[0], "tiny tune", 9);
-    // Sample 1: 32 words, volume 64, no loop.
-    mod[20 + 22] = 0;
-    mod[20 + 23] = 32;
-    mod[20 + 25] = 64;
-    mod[20 + 29] = 1;
-    mod[950] = 1;  // song length
-    mod[951] = 127;
-    std::memcpy(&mod[1080], "M.K.", 4);
-    std::string pattern(1024, '\0');
-    // Row 0, channel 0: sample 1, period 428 (C-2).
-    pattern[0] = 0x01;
-    pattern[1] = static_cast<char>(0xAC);
-    pattern[2] = 0x10;
-    mod += pattern;
-    for (int i = 0; i < 64; ++i) mod += static_cast<char>(i < 32 ? 100 : -100);
-    return mod;
-}
+// A small module: one note of a square wave in one pattern.
+std::string TinyMod() { return test_support::SquareMod("tiny tune", 64); }
 
 class Viewer : public ::testing::Test {
 protected:
@@ -66,32 +40,21 @@ protected:
     // Runs the viewer on the directory (runIn, when set); the screen at the end is in screen,
     // the log in events. A run that hangs is ended after a minute.
     int Run(const std::string& script, const std::string& options = "") {
-        std::string command = environment + " timeout -k 5 60 '" + BINARY_DIR + "/tools/pcrun/pcrun' -C '" +
-                              (runIn.empty() ? dir : runIn) + "' -k '" + script + "' --text '" + out +
-                              "/end.txt' --log '" + out + "/run.log' " + options + " morvanti > '" + out +
-                              "/stderr' 2>&1";
-        int status = std::system(command.c_str());
+        int status = test_support::RunPcrun(
+            {"morvanti", runIn.empty() ? dir : runIn, script, out, options, environment, 60});
         screen = Lines(Slurp(out + "/end.txt"));
         events = Lines(Slurp(out + "/run.log"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
-    std::vector<std::string> Snap(const std::string& name) { return Lines(Slurp(out + "/" + name + ".txt")); }
+    std::vector<std::string> Snap(const std::string& name) { return test_support::SnapText(out, name); }
 
     // Log lines of a kind, without their times.
-    std::vector<std::string> Kind(const std::string& kind) {
-        std::vector<std::string> found;
-        for (const std::string& e : events) {
-            size_t space = e.find(' ');
-            if (e.compare(space + 1, kind.size() + 1, kind + " ") == 0) found.push_back(e.substr(space + 2 + kind.size()));
-        }
-        return found;
-    }
+    std::vector<std::string> Kind(const std::string& kind) { return test_support::EventsOfKind(events, kind); }
     // The last log line of a kind, or nothing.
     std::string Last(const std::string& kind) {
         std::vector<std::string> found = Kind(kind);
         return found.empty() ? "" : found.back();
     }
-    static long TimeOf(const std::string& event) { return std::stol(event); }
     std::vector<long> TimesOf(const std::string& kind, const std::string& details) {
         std::vector<long> times;
         for (const std::string& e : events)

@@ -14,18 +14,13 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/scratch_directory.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+using test_support::Slurp;
+using test_support::Exists;
 
 // morvanti --terminal on a fresh 80x25 pseudo-terminal, in the given directory.
 class TerminalViewer {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -27,6 +28,21 @@ protected:
         return out;
     }
 
+    // The log lines of one kind, without their kind, each with its time in ms when timed.
+    std::vector<std::string> EventsOf(std::string_view kind, bool timed = false) const {
+        std::vector<std::string> out;
+        for (const std::string& line : log) {
+            size_t space = line.find(' ');
+            std::string_view rest = std::string_view(line).substr(space + 1);
+            if (rest.substr(0, kind.size()) != kind || rest.size() <= kind.size() || rest[kind.size()] != ' ')
+                continue;
+            std::string details(rest.substr(kind.size() + 1));
+            out.push_back(timed ? line.substr(0, space) + " " + details : details);
+        }
+        return out;
+    }
+
+    // One row of the text screen as its characters.
     std::string Row(int row) {
         std::string s;
         for (int c = 1; c <= 80; ++c) s += static_cast<char>(pc::machine::Load(*pc::machine::TextCell(M(), c, row)));
