@@ -1,5 +1,6 @@
 // How fast the text-art display runs at FAST on the headless machine: a 1 MB ANSI file made
-// for the run, shown whole, in MB/s of file bytes.
+// for the run, shown whole, in MB/s of file bytes. Best of 20 runs: on a shared machine single
+// runs are slowed by neighbours now and then.
 #include <unistd.h>
 
 #include <chrono>
@@ -71,7 +72,7 @@ int main() {
     fs::current_path(dir);
 
     double best = 1e9;
-    constexpr int kRuns = 5;
+    constexpr int kRuns = 20;
     for (int run = 0; run < kRuns; ++run) {
         pc::machine::Machine& m = pc::machine::ResetMachine(pc::machine::MachineConfig{});
         viewer::Ansi() = {};
@@ -86,7 +87,7 @@ int main() {
     fs::current_path(home);
     fs::remove_all(dir);
     const double mb = static_cast<double>(art.size()) / 1e6;
-    std::printf("ShowTextArt FAST, %.2f MB ANSI file, headless: best of %d %.2f ms, %.1f MB/s (goal 50)\n",
+    std::printf("ShowTextArt FAST, %.2f MB ANSI file, headless: best of %d %.2f ms, %.1f MB/s (goal 200)\n",
                 mb, kRuns, best * 1e3, mb / best);
     return 0;
 }

@@ -5,8 +5,15 @@
 
 namespace pc {
 
+// What a program says of itself on its command line: "--version" prints its name and version,
+// "--help" the usage and then these lines (its keys). Either may be left out.
+struct ProgramAbout {
+    const char* version = nullptr;
+    const char* help = nullptr;
+};
+
 // Without arguments: a window when one can be opened, else the terminal when standard input
 // and output are one. "--window" or "--terminal" insists on one. Gives the exit status.
-int RunWithFrontEnd(int argc, char** argv, ProgramMain main);
+int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about = {});
 
 }  // namespace pc

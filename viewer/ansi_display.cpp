@@ -1,6 +1,9 @@
 #include "viewer/ansi_display.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "platform/console.h"
@@ -35,70 +38,109 @@ void EndSequence(AnsiInterpreter& a) {
     a.ansiParams.clear();
 }
 
-// The number before the first semicolon (0 when empty), removed with its semicolon. Values
-// beyond the 16-bit range stop at 32767, which every command treats as "as far as possible".
-int NextNumber(std::string& params) {
-    size_t end = params.find(';');
-    size_t len = end == std::string::npos ? params.size() : end;
-    int value = 0;
-    for (size_t i = 0; i < len; ++i) {
-        value = value * 10 + (params[i] - '0');
-        if (value > 32767) value = 32767;
+// The numbers of a sequence's parameters, taken from the left. Each number is the value of
+// the digits before the next semicolon (0 when there are none); a trailing semicolon starts
+// no number, and past the last number every one is 0. Values beyond the 16-bit range stop at
+// 32767, which every command treats as "as far as possible".
+class Numbers {
+public:
+    // Reads the digits and semicolons at the start of text, at most kMaxParams of them; gives
+    // how many there were in all (past kMaxParams too).
+    size_t Read(std::string_view text) {
+        size_t i = 0;
+        int value = 0;
+        count_ = 0;
+        taken_ = 0;
+        // No branch on what the character is: in text art the lengths of numbers are
+        // anybody's guess, and a mispredicted branch costs more than the arithmetic.
+        for (; i < text.size() && i < kMaxParams; ++i) {
+            auto ch = static_cast<uint8_t>(text[i]);
+            if (!IsParameter(ch)) break;
+            bool semicolon = ch == ';';
+            values_[count_] = static_cast<int16_t>(value);
+            count_ += semicolon;
+            int more = std::min(value * 10 + (ch - '0'), 32767);
+            value = semicolon ? 0 : more;
+        }
+        if (i > 0 && text[i - 1] != ';') values_[count_++] = static_cast<int16_t>(value);
+        while (i < text.size() && IsParameter(static_cast<uint8_t>(text[i]))) ++i;
+        return i;
     }
-    params.erase(0, end == std::string::npos ? len : len + 1);
-    return value;
-}
 
-int NextCount(std::string& params) {
-    int n = NextNumber(params);
-    return n == 0 ? 1 : n;
-}
+    bool Empty() const { return taken_ >= count_; }
+    int Next() { return taken_ < count_ ? values_[taken_++] : 0; }
+    int NextCount() {
+        int n = Next();
+        return n == 0 ? 1 : n;
+    }
 
-void ApplyRendition(int value) {
-    uint8_t attr = pc::TextAttr();
-    if (value == 0) {
-        attr = 0x07;
-    } else if (value == 1) {
-        attr |= kIntensity;
-    } else if (value == 5) {
-        attr |= kBlink;
-    } else if (value == 7) {
+    // The digits and ';' (30h-39h and 3Bh; not the ':' between them), in one test.
+    static bool IsParameter(uint8_t ch) {
+        unsigned d = ch - static_cast<unsigned>('0');
+        return d < 12 && ((0xBFFu >> d) & 1);
+    }
+
+private:
+    int16_t values_[kMaxParams + 1];  // as many as semicolons and one more; the first count_ are set
+    size_t count_ = 0, taken_ = 0;
+};
+
+// What each rendition value below 48 keeps of the attribute and what it sets; 7, the swap
+// of foreground and background, has a step of its own.
+struct Rendition {
+    uint8_t keep = 0xFF, set = 0;
+};
+constexpr auto kRenditions = [] {
+    std::array<Rendition, 48> r{};
+    r[0] = {0x00, 0x07};
+    r[1] = {0xFF, kIntensity};
+    r[5] = {0xFF, kBlink};
+    for (int c = 0; c < 8; ++c) {
+        r[30 + c] = {static_cast<uint8_t>(~0x07), kAnsiToPc[c]};
+        r[40 + c] = {static_cast<uint8_t>(~0x70), static_cast<uint8_t>(kAnsiToPc[c] << 4)};
+    }
+    return r;
+}();
+
+uint8_t ApplyRendition(uint8_t attr, int value) {
+    if (value == 7) {
+        // Intensity off, then foreground and background change places; blink stays.
         uint8_t fg = attr & 0x07, bg = (attr >> 4) & 0x07;
-        attr = static_cast<uint8_t>((attr & kBlink) | (fg << 4) | bg);
-    } else if (value >= 30 && value <= 37) {
-        attr = static_cast<uint8_t>((attr & ~0x07) | kAnsiToPc[value - 30]);
-    } else if (value >= 40 && value <= 47) {
-        attr = static_cast<uint8_t>((attr & ~0x70) | (kAnsiToPc[value - 40] << 4));
+        return static_cast<uint8_t>((attr & kBlink) | (fg << 4) | bg);
     }
-    pc::SetTextAttr(attr);
+    if (value >= static_cast<int>(kRenditions.size())) return attr;
+    const Rendition& r = kRenditions[static_cast<size_t>(value)];
+    return static_cast<uint8_t>((attr & r.keep) | r.set);
 }
 
 // Runs the command of a final character; any other character does nothing.
-void RunCommand(AnsiInterpreter& a, uint8_t finalChar) {
-    std::string& p = a.ansiParams;
+void RunCommand(AnsiInterpreter& a, Numbers& p, uint8_t finalChar) {
     switch (finalChar) {
         case 'H':
         case 'f': {
-            int row = std::min(NextCount(p), pc::kScreenRows);
-            int column = std::min(NextCount(p), pc::kScreenColumns);
+            int row = std::min(p.NextCount(), pc::kScreenRows);
+            int column = std::min(p.NextCount(), pc::kScreenColumns);
             pc::GotoXY(column, row);
             return;
         }
-        case 'A': pc::GotoXY(pc::WhereX(), std::max(pc::WhereY() - NextCount(p), 1)); return;
+        case 'A': pc::GotoXY(pc::WhereX(), std::max(pc::WhereY() - p.NextCount(), 1)); return;
         case 'B':
-            pc::GotoXY(pc::WhereX(), std::min(pc::WhereY() + NextCount(p), pc::kScreenRows));
+            pc::GotoXY(pc::WhereX(), std::min(pc::WhereY() + p.NextCount(), pc::kScreenRows));
             return;
         case 'C':
-            pc::GotoXY(std::min(pc::WhereX() + NextCount(p), pc::kScreenColumns), pc::WhereY());
+            pc::GotoXY(std::min(pc::WhereX() + p.NextCount(), pc::kScreenColumns), pc::WhereY());
             return;
-        case 'D': pc::GotoXY(std::max(pc::WhereX() - NextCount(p), 1), pc::WhereY()); return;
+        case 'D': pc::GotoXY(std::max(pc::WhereX() - p.NextCount(), 1), pc::WhereY()); return;
         case 'J': pc::ClearScreen(); return;
         case 'K': pc::ClearToEndOfLine(); return;
-        case 'm':
+        case 'm': {
+            uint8_t attr = pc::TextAttr();
             // No parameters at all means a single 0.
-            if (p.empty()) ApplyRendition(0);
-            while (!p.empty()) ApplyRendition(NextNumber(p));
+            if (p.Empty()) attr = ApplyRendition(attr, 0);
+            while (!p.Empty()) attr = ApplyRendition(attr, p.Next());
+            pc::SetTextAttr(attr);
             return;
+        }
         case 's':
             a.savedColumn = static_cast<uint8_t>(pc::WhereX());
             a.savedRow = static_cast<uint8_t>(pc::WhereY());
@@ -108,25 +150,31 @@ void RunCommand(AnsiInterpreter& a, uint8_t finalChar) {
     }
 }
 
-// Inside an escape or control sequence: out of the way of the text path, which is taken far
-// more often.
-[[gnu::noinline]] void PutSequenceChar(uint8_t ch) {
-    AnsiInterpreter& a = interpreter;
+// Takes the characters of an escape or control sequence from the start of text, up to and
+// including the one that ends it; gives how many it took.
+size_t TakeSequence(AnsiInterpreter& a, std::string_view text) {
+    size_t i = 0;
     if (a.ansiState == kAfterEsc) {
-        if (ch == '[') {
+        if (text[i++] == '[') {
             a.ansiState = kInSequence;
             a.ansiParams.clear();
         } else {
             a.ansiState = kText;
+            return i;
         }
-        return;
     }
-    if ((ch >= '0' && ch <= '9') || ch == ';') {
-        if (a.ansiParams.size() < kMaxParams) a.ansiParams += static_cast<char>(ch);
-        return;
+    Numbers numbers;
+    size_t end = i + numbers.Read(text.substr(i));
+    if (end == text.size() || !a.ansiParams.empty()) {
+        // A sequence over more than one piece gathers its parameters as it goes.
+        size_t room = kMaxParams - std::min(a.ansiParams.size(), kMaxParams);
+        a.ansiParams.append(text.substr(i, std::min(end - i, room)));
+        if (end == text.size()) return end;  // the sequence goes on in the next piece
+        numbers.Read(a.ansiParams);
     }
-    RunCommand(a, ch);
+    RunCommand(a, numbers, static_cast<uint8_t>(text[end]));
     EndSequence(a);
+    return end + 1;
 }
 
 // The bottom-right cell: with the edge at 81 the write neither wraps nor scrolls, and the
@@ -137,12 +185,93 @@ void RunCommand(AnsiInterpreter& a, uint8_t finalChar) {
     pc::SetWindowRight(pc::kScreenColumns);
 }
 
+// The characters that are neither the interpreter's (ESC, TAB, form feed) nor the console's
+// controls (bell, back, line feed, return): glyphs, written as they come.
+constexpr auto kGlyph = [] {
+    std::array<bool, 256> glyph{};
+    for (int ch = 0; ch < 256; ++ch)
+        glyph[ch] = ch != kEsc && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 12 && ch != 13;
+    return glyph;
+}();
+
+// The length of the run of glyphs at the start of text. Every character that stops a run is
+// below 28, so eight bytes at a time are looked at for one that is.
+size_t GlyphRun(std::string_view text) {
+    static_assert(std::endian::native == std::endian::little, "words are read first byte lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    while (i + 8 <= text.size()) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        // The lowest flagged byte is the first below 28 (a borrow only flags bytes above it).
+        uint64_t low = (w - 28 * kOnes) & ~w & kHigh;
+        if (low == 0) {
+            i += 8;
+            continue;
+        }
+        size_t at = i + static_cast<size_t>(std::countr_zero(low)) / 8;
+        if (!kGlyph[static_cast<uint8_t>(text[at])]) return at;
+        i = at + 1;
+    }
+    while (i < text.size() && kGlyph[static_cast<uint8_t>(text[i])]) ++i;
+    return i;
+}
+
+// A run of glyphs in text state: as many at once as the console takes before the cursor
+// reaches the bottom-right cell, which has a write of its own.
+void WriteGlyphs(std::string_view run) {
+    while (!run.empty()) {
+        int column = pc::WhereX(), row = pc::WhereY();
+        if (column == pc::kScreenColumns && row == pc::kScreenRows) [[unlikely]] {
+            WriteBottomRight(static_cast<uint8_t>(run[0]));
+            run.remove_prefix(1);
+            continue;
+        }
+        // From column 81 the first write wraps and scrolls on its own; so does any write
+        // with the edge moved by someone else.
+        size_t room = column > pc::kScreenColumns || pc::WindowRight() != pc::kScreenColumns
+                          ? 1
+                          : static_cast<size_t>((pc::kScreenRows - row) * pc::kScreenColumns +
+                                                (pc::kScreenColumns - column));
+        size_t n = std::min(room, run.size());
+        pc::Write(run.substr(0, n));
+        run.remove_prefix(n);
+    }
+}
+
+// The characters of text through the interpreter, as AnsiPutChar would take them one by one:
+// glyphs and parameters in runs.
+void AnsiWrite(std::string_view text) {
+    AnsiInterpreter& a = interpreter;
+    while (!text.empty()) {
+        if (a.ansiState != kText) {
+            text.remove_prefix(TakeSequence(a, text));
+            continue;
+        }
+        size_t run = GlyphRun(text);
+        if (run > 0) {
+            WriteGlyphs(text.substr(0, run));
+            text.remove_prefix(run);
+        } else if (text[0] == kEsc) {
+            a.ansiState = kAfterEsc;
+            text.remove_prefix(1);
+        } else {
+            AnsiPutChar(static_cast<uint8_t>(text[0]));
+            text.remove_prefix(1);
+        }
+    }
+}
+
 }  // namespace
 
 AnsiInterpreter& Ansi() { return interpreter; }
 
 void AnsiPutChar(uint8_t ch) {
-    if (interpreter.ansiState != kText) return PutSequenceChar(ch);
+    if (interpreter.ansiState != kText) {
+        char one = static_cast<char>(ch);
+        TakeSequence(interpreter, std::string_view(&one, 1));
+        return;
+    }
     switch (ch) {
         case kEsc: interpreter.ansiState = kAfterEsc; return;
         case 9: pc::GotoXY((pc::WhereX() / 8 + 1) * 8, pc::WhereY()); return;
@@ -155,7 +284,7 @@ void AnsiPutChar(uint8_t ch) {
 }
 
 void AnsiWriteLine(std::string_view text) {
-    for (char ch : text.substr(0, kMaxText)) AnsiPutChar(static_cast<uint8_t>(ch));
+    AnsiWrite(text.substr(0, kMaxText));
     pc::WriteChar(13);
     pc::WriteChar(10);
 }
@@ -176,7 +305,7 @@ void ShowTextArt(std::string_view fileName) {
     uint32_t pauseMs = speed < std::size(kLinePauseMs) ? kLinePauseMs[speed] : 0;
     while (!pc::Eof(file)) {
         while (!pc::Eoln(file)) {
-            for (char ch : pc::ReadPiece(file, kMaxText)) AnsiPutChar(static_cast<uint8_t>(ch));
+            AnsiWrite(pc::ReadPiece(file, kMaxText));
             if (pauseMs > 0) pc::Delay(pauseMs);
         }
         pc::SkipLine(file);

@@ -1,4 +1,21 @@
+// the morvanti program: the viewer on a real front end
 #include "platform/frontend.h"
 #include "viewer/morvanti.h"
 
-int main(int argc, char** argv) { return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain); }
+namespace {
+
+const char kHelp[] =
+    "Shows the art files of the current directory: text and ANSI art, GIF pictures, RIP files\n"
+    "through VECTORIX.EXE when it is there, with the pack's two tunes ZENTO1.MOD and ZENTO2.MOD.\n"
+    "At start: D digital sound, P PC-speaker-like sound, N no sound. Then:\n"
+    "  Up, Down  choose a file         Enter  show it (any key goes back)\n"
+    "  F1  display speed               F2     extension of the files listed first\n"
+    "  F3  music volume                F4     music on and off\n"
+    "  F5  member roster               Esc    leave\n"
+    "  Alt+Enter  full screen in the window\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain, {RELEASE_VERSION, kHelp});
+}

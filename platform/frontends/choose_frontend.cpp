@@ -12,7 +12,7 @@
 
 namespace pc {
 
-int RunWithFrontEnd(int argc, char** argv, ProgramMain main) {
+int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about) {
     std::string name = frontends::ProgramName(argc > 0 ? argv[0] : nullptr);
     bool window = false, terminal = false;
     for (int i = 1; i < argc; ++i) {
@@ -22,8 +22,12 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main) {
         } else if (arg == "--terminal") {
             terminal = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::cout << "usage: " << name << " [--window | --terminal]\n"
+            std::cout << "usage: " << name << " [--window | --terminal | --help | --version]\n"
                       << "Runs in a window when a display is there, else in the terminal.\n";
+            if (about.help) std::cout << about.help;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << name << " " << (about.version ? about.version : "(no version)") << "\n";
             return 0;
         } else {
             std::cerr << name << ": unknown argument '" << arg << "' (usage: " << name

@@ -209,9 +209,22 @@ void Mixer::Synthesize(int32_t* mix, size_t frames) {
     if (mod_) mod_->Render(mix, frames, rate_);
 }
 
+bool Mixer::Silent() const {
+    return events_.empty() && !gate_ && speakerLevel_ <= 0 && bellLevel_ <= 0 && position_ >= bellUntil_ &&
+           !(opl_ && oplWritten_) && !mod_;
+}
+
 void Mixer::Render(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> hold(lock_);
-    std::vector<int32_t> mix(frames, 0);
+    // Nothing sounds and nothing is due: a device kept open while the program is quiet
+    // costs no synthesis.
+    if (Silent()) {
+        std::fill(out, out + frames, int16_t{0});
+        position_ += frames;
+        return;
+    }
+    std::vector<int32_t>& mix = mix_;
+    mix.assign(frames, 0);
     size_t done = 0;
     while (done < frames) {
         // Apply every event due at the current frame, then render up to the next one.

@@ -73,6 +73,7 @@ private:
     void Push(Event e);
     void Apply(const Event& e);
     void Synthesize(int32_t* mix, size_t frames);
+    bool Silent() const;
 
     std::mutex lock_;
     uint32_t rate_;
@@ -91,6 +92,7 @@ private:
     std::vector<int16_t> oplBuffer_;
     // music
     std::shared_ptr<ModSource> mod_;
+    std::vector<int32_t> mix_;  // the block being mixed, kept from block to block
 };
 
 }  // namespace pc::machine

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace pc::machine {
 
 namespace {
@@ -45,61 +47,140 @@ uint32_t DacColour(const Machine& m, int index) {
 
 int AttributeDacIndex(const Machine& m, int colour) { return Load(m.video.attrPalette[colour & 15]); }
 
-void RenderPicture(const Machine& m, Picture& out, const RenderOptions& options) {
+namespace {
+
+// The smallest rectangle that holds both.
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// One 9x16 character cell: the ninth dot repeats the eighth for the line-drawing characters
+// C0h-DFh, as the VGA does; the cursor's lines are lit in the foreground colour.
+void DrawCell(const VgaFont& font, uint8_t ch, uint32_t fg, uint32_t bg, bool hidden, int cursorFirst,
+              int cursorLast, uint32_t* origin, int stride) {
+    bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;
+    for (int y = 0; y < 16; ++y) {
+        uint8_t bits = font.glyphs.empty() || hidden ? 0 : font.glyphs[ch * 16 + y];
+        bool cursorLine = y >= cursorFirst && y <= cursorLast;
+        uint32_t* line = origin + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) || cursorLine ? fg : bg;
+        line[8] = (lineGraphics && (bits & 1)) || cursorLine ? fg : bg;
+    }
+}
+
+PixelRect UpdateText(const Machine& m, Picture& out, PictureMemo& memo, const RenderOptions& options,
+                     bool whole) {
+    const VideoState& v = m.video;
+    const VgaFont& font = TheFont();
+    std::array<uint32_t, 16> colours;
+    for (int i = 0; i < 16; ++i) colours[i] = DacColour(m, AttributeDacIndex(m, i));
+    uint8_t start = v.cursorStart.load(), end = v.cursorEnd.load();
+    int cursorColumn = v.cursorColumn.load(), cursorRow = v.cursorRow.load();
+    bool cursorShown = options.cursorVisible && !(start & 0x20) && cursorColumn < 80 && cursorRow < 25;
+    // Shapes given in the eight-line form the BIOS keeps are stretched to 16-line cells.
+    int firstLine = start & 0x1F, lastLine = end & 0x1F;
+    if (firstLine < 8 && lastLine < 8) firstLine = firstLine * 2 + 1, lastLine = lastLine * 2;
+    int cursorCell = cursorShown ? cursorRow * 80 + cursorColumn : -1;
+
+    whole = whole || colours != memo.colours;
+    bool blinkTurned = options.blinkVisible != memo.blinkVisible;
+    bool cursorMoved = cursorCell != memo.cursorCell || firstLine != memo.cursorFirst || lastLine != memo.cursorLast;
+    PixelRect changed;
+    for (int i = 0; i < 2000; ++i) {
+        uint8_t ch = Load(v.text[static_cast<size_t>(i) * 2]), attr = Load(v.text[static_cast<size_t>(i) * 2 + 1]);
+        bool draw = whole || ch != memo.cells[static_cast<size_t>(i) * 2] ||
+                    attr != memo.cells[static_cast<size_t>(i) * 2 + 1] || (blinkTurned && (attr & 0x80)) ||
+                    (cursorMoved && (i == cursorCell || i == memo.cursorCell));
+        if (!draw) continue;
+        memo.cells[static_cast<size_t>(i) * 2] = ch;
+        memo.cells[static_cast<size_t>(i) * 2 + 1] = attr;
+        int column = i % 80, row = i / 80;
+        bool cursorHere = i == cursorCell;
+        DrawCell(font, ch, colours[attr & 15], colours[(attr >> 4) & 7], (attr & 0x80) && !options.blinkVisible,
+                 cursorHere ? firstLine : 16, cursorHere ? lastLine : -1,
+                 &out.pixels[static_cast<size_t>(row * 16) * 720 + static_cast<size_t>(column) * 9], 720);
+        changed = Union(changed, {column * 9, row * 16, 9, 16});
+    }
+    memo.colours = colours;
+    memo.blinkVisible = options.blinkVisible;
+    memo.cursorCell = cursorCell;
+    memo.cursorFirst = firstLine;
+    memo.cursorLast = lastLine;
+    return changed;
+}
+
+// One row of a graphics mode.
+void GraphicsRow(const Machine& m, int y, int width, uint32_t* row) {
     const VideoState& v = m.video;
     uint16_t mode = v.mode.load();
-    out.width = v.width.load();
-    out.height = v.height.load();
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
-    if (IsTextMode(mode)) {
-        const VgaFont& font = TheFont();
-        uint32_t palette[16];
-        for (int i = 0; i < 16; ++i) palette[i] = DacColour(m, AttributeDacIndex(m, i));
-        uint8_t start = v.cursorStart.load(), end = v.cursorEnd.load();
-        int cursorCol = v.cursorColumn.load(), cursorRow = v.cursorRow.load();
-        bool cursorShown = options.cursorVisible && !(start & 0x20);
-        // Shapes given in the eight-line form the BIOS keeps are stretched to 16-line cells.
-        int firstLine = start & 0x1F, lastLine = end & 0x1F;
-        if (firstLine < 8 && lastLine < 8) firstLine = firstLine * 2 + 1, lastLine = lastLine * 2;
-        for (int row = 0; row < 25; ++row) {
-            for (int col = 0; col < 80; ++col) {
-                size_t at = static_cast<size_t>((row * 80 + col) * 2);
-                uint8_t ch = Load(v.text[at]), attr = Load(v.text[at + 1]);
-                uint32_t fg = palette[attr & 15], bg = palette[(attr >> 4) & 7];
-                bool hidden = (attr & 0x80) && !options.blinkVisible;
-                bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;
-                for (int y = 0; y < 16; ++y) {
-                    uint8_t bits = font.glyphs.empty() ? 0 : font.glyphs[ch * 16 + y];
-                    if (hidden) bits = 0;
-                    bool cursorLine = cursorShown && col == cursorCol && row == cursorRow &&
-                                      y >= firstLine && y <= lastLine;
-                    uint32_t* line = &out.pixels[static_cast<size_t>(row * 16 + y) * 720 + col * 9];
-                    for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) || cursorLine ? fg : bg;
-                    bool ninth = lineGraphics && (bits & 1);
-                    line[8] = ninth || cursorLine ? fg : bg;
-                }
-            }
-        }
-        return;
-    }
     uint32_t bpl = v.bytesPerLine.load();
     bool planar = mode == 0x0D || mode == 0x0E || mode == 0x10 || mode == 0x12;
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            int index;
-            if (planar) {
-                size_t at = static_cast<size_t>(y) * bpl + x / 8;
-                int bit = 7 - (x & 7), value = 0;
-                for (int p = 0; p < 4; ++p)
-                    value |= ((Load(v.vram[p * 65536 + at]) >> bit) & 1) << p;
-                index = AttributeDacIndex(m, value);
-            } else {
-                size_t at = static_cast<size_t>(y) * bpl + x;
-                index = at < kVideoMemoryBytes ? Load(v.vram[at]) : 0;
-            }
-            out.pixels[static_cast<size_t>(y) * out.width + x] = DacColour(m, index);
+    for (int x = 0; x < width; ++x) {
+        int index;
+        if (planar) {
+            size_t at = static_cast<size_t>(y) * bpl + x / 8;
+            int bit = 7 - (x & 7), value = 0;
+            for (int p = 0; p < 4; ++p) value |= ((Load(v.vram[p * 65536 + at]) >> bit) & 1) << p;
+            index = AttributeDacIndex(m, value);
+        } else {
+            size_t at = static_cast<size_t>(y) * bpl + x;
+            index = at < kVideoMemoryBytes ? Load(v.vram[at]) : 0;
         }
+        row[x] = DacColour(m, index);
     }
+}
+
+PixelRect UpdateGraphics(const Machine& m, Picture& out) {
+    std::vector<uint32_t> row(static_cast<size_t>(out.width));
+    int x0 = out.width, x1 = 0, y0 = out.height, y1 = 0;
+    for (int y = 0; y < out.height; ++y) {
+        GraphicsRow(m, y, out.width, row.data());
+        uint32_t* shown = &out.pixels[static_cast<size_t>(y) * out.width];
+        int first = 0, last = out.width - 1;
+        while (first < out.width && row[first] == shown[first]) ++first;
+        if (first == out.width) continue;
+        while (row[last] == shown[last]) --last;
+        std::copy(row.begin() + first, row.begin() + last + 1, shown + first);
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last + 1);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+PixelRect UpdatePicture(const Machine& m, Picture& out, PictureMemo& memo, const RenderOptions& options) {
+    const VideoState& v = m.video;
+    uint16_t mode = v.mode.load();
+    bool text = IsTextMode(mode);
+    int width = text ? 720 : v.width.load(), height = text ? 400 : v.height.load();
+    bool whole = !memo.valid || mode != memo.mode || width != memo.width || height != memo.height ||
+                 out.width != width || out.height != height ||
+                 out.pixels.size() != static_cast<size_t>(width) * height;
+    if (whole) {
+        out.width = width;
+        out.height = height;
+        out.pixels.assign(static_cast<size_t>(width) * height, 0);
+        memo = PictureMemo{};
+        memo.valid = true;
+        memo.mode = mode;
+        memo.width = width;
+        memo.height = height;
+    }
+    PixelRect changed = text ? UpdateText(m, out, memo, options, whole) : UpdateGraphics(m, out);
+    return whole ? PixelRect{0, 0, width, height} : changed;
+}
+
+void RenderPicture(const Machine& m, Picture& out, const RenderOptions& options) {
+    PictureMemo fresh;
+    UpdatePicture(m, out, fresh, options);
 }
 
 }  // namespace pc::machine

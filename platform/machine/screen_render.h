@@ -1,5 +1,6 @@
 // Turns the machine's video state into pixels, as a VGA monitor would show it.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,9 +26,34 @@ struct RenderOptions {
     bool cursorVisible = true;  // the cursor in its visible phase
 };
 
+// A rectangle of picture pixels; empty when w or h is 0.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// What a picture was last drawn from, so that the next drawing can leave alone what did not
+// change. A fresh memo makes the next drawing whole.
+struct PictureMemo {
+    bool valid = false;
+    uint16_t mode = 0;
+    int width = 0, height = 0;
+    // text modes
+    std::array<uint8_t, 4000> cells{};       // character and attribute of each cell
+    std::array<uint32_t, 16> colours{};      // the attribute colours through the DAC
+    bool blinkVisible = true;
+    int cursorCell = -1;                     // the cell the cursor is drawn in, -1 none
+    int cursorFirst = 0, cursorLast = 0;     // its lines
+};
+
 uint32_t DacColour(const Machine& m, int index);
 // The DAC entry an attribute colour (0-15) shows in text and 16-colour modes.
 int AttributeDacIndex(const Machine& m, int colour);
 void RenderPicture(const Machine& m, Picture& out, const RenderOptions& options = {});
+// Brings `out` to what RenderPicture would give, drawing again only what differs from the
+// memo (in text modes cell by cell; in graphics modes the rows whose pixels changed); gives
+// the rectangle that holds every pixel that changed.
+PixelRect UpdatePicture(const Machine& m, Picture& out, PictureMemo& memo, const RenderOptions& options = {});
 
 }  // namespace pc::machine

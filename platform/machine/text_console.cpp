@@ -1,5 +1,7 @@
 // The text console: the cursor, the current attribute and the window's right edge, writing
 // into text memory the way the CRT unit of a DOS compiler does.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/console.h"
@@ -26,10 +28,87 @@ void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
     std::memmove(static_cast<void*>(base), static_cast<const void*>(base + kScreenColumns * 2),
                  (kScreenRows - 1) * kScreenColumns * 2);
-    Byte* last = TextCell(m, 1, kScreenRows);
+    uint8_t blankRow[kScreenColumns * 2];
     for (int c = 0; c < kScreenColumns; ++c) {
-        Store(last[c * 2], ' ');
-        Store(last[c * 2 + 1], m.console.attr);
+        blankRow[c * 2] = ' ';
+        blankRow[c * 2 + 1] = m.console.attr;
+    }
+    std::memcpy(static_cast<void*>(TextCell(m, 1, kScreenRows)), blankRow, sizeof blankRow);
+}
+
+// Characters 7, 8, 10 and 13 move the cursor or ring; every other byte is a glyph.
+bool IsControl(uint8_t ch) { return ch < 14 && ((1u << ch) & 0x2580u); }
+
+// Up to eight bytes from p as one word, the first byte lowest; the bytes past n are zero.
+// Short loads overlap rather than loop, so a run of any length costs about the same.
+uint64_t LoadWord(const char* p, size_t n) {
+    if (n >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        return lo | static_cast<uint64_t>(hi) << (8 * (n - 4));
+    }
+    if (n >= 2) {
+        uint16_t lo, hi;
+        std::memcpy(&lo, p, 2);
+        std::memcpy(&hi, p + n - 2, 2);
+        return lo | static_cast<uint64_t>(hi) << (8 * (n - 2));
+    }
+    return n == 1 ? static_cast<uint8_t>(p[0]) : 0;
+}
+
+// The length of the run of glyphs at the start of p, at most limit: eight bytes at a time are
+// looked at for one below 14, where the controls are.
+size_t GlyphRun(const char* p, size_t limit) {
+    static_assert(std::endian::native == std::endian::little, "words are read first byte lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    while (i < limit) {
+        size_t n = std::min<size_t>(8, limit - i);
+        uint64_t w = LoadWord(p + i, n);
+        // The lowest flagged byte is the first below 14 (a borrow only flags bytes above it).
+        uint64_t low = (w - 14 * kOnes) & ~w & kHigh;
+        if (n < 8) low &= (uint64_t{1} << (8 * n)) - 1;
+        if (low == 0) {
+            i += n;
+            continue;
+        }
+        size_t at = i + static_cast<size_t>(std::countr_zero(low)) / 8;
+        if (IsControl(static_cast<uint8_t>(p[at]))) return at;
+        i = at + 1;
+    }
+    return limit;
+}
+
+// Glyphs in one attribute into consecutive cells. Cells go in blocks of a fixed size (the
+// last block of a run overlapping the one before it), so the copies are whole words.
+template <size_t kGlyphs>
+void CopyBlock(Byte* to, const char* glyphs, uint8_t attr) {
+    uint8_t cells[kGlyphs * 2];
+    for (size_t j = 0; j < kGlyphs; ++j) {
+        cells[j * 2] = static_cast<uint8_t>(glyphs[j]);
+        cells[j * 2 + 1] = attr;
+    }
+    std::memcpy(static_cast<void*>(to), cells, sizeof cells);
+}
+
+void CopyCells(Byte* to, const char* glyphs, size_t n, uint8_t attr) {
+    if (n >= 8) {
+        for (size_t k = 0; k + 8 <= n; k += 8) CopyBlock<8>(to + k * 2, glyphs + k, attr);
+        if (n % 8) CopyBlock<8>(to + (n - 8) * 2, glyphs + n - 8, attr);
+    } else if (n >= 4) {
+        CopyBlock<4>(to, glyphs, attr);
+        CopyBlock<4>(to + (n - 4) * 2, glyphs + n - 4, attr);
+    } else if (n >= 2) {
+        CopyBlock<2>(to, glyphs, attr);
+        CopyBlock<2>(to + (n - 2) * 2, glyphs + n - 2, attr);
+    } else if (n == 1) {
+        CopyBlock<1>(to, glyphs, attr);
     }
 }
 
@@ -122,7 +201,34 @@ void WriteChar(uint8_t ch) {
 }
 
 void Write(std::string_view text) {
-    for (char ch : text) WriteChar(static_cast<uint8_t>(ch));
+    Machine& m = TheMachine();
+    TextConsole& c = m.console;
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        if (IsControl(static_cast<uint8_t>(*p))) {
+            WriteChar(static_cast<uint8_t>(*p++));
+            --left;
+            continue;
+        }
+        // A run of glyphs up to the edge goes into the row in one copy, as WriteChar would
+        // place them one by one.
+        if (c.column > c.windowRight) {
+            c.column = 1;
+            LineFeed(m);
+        }
+        size_t room = static_cast<size_t>(c.windowRight - c.column + 1);
+        size_t n = GlyphRun(p, std::min(room, left));
+        CopyCells(TextCell(m, c.column, c.row), p, n, c.attr);
+        p += n;
+        left -= n;
+        c.column += static_cast<int>(n);
+        if (c.column > c.windowRight) {
+            c.column = 1;
+            LineFeed(m);
+        }
+    }
+    SyncBiosCursor(m);
 }
 
 void WriteLine(std::string_view text) {

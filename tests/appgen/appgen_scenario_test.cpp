@@ -107,10 +107,13 @@ protected:
     std::vector<std::string> events;
 };
 
-// Every fade is 85 writes of the whole palette; the start-up blacks it out with one more.
+// Every fade is 85 writes of the whole palette; the start-up blacks it out with one more. The
+// fades begin at these writes: the title's in at 1, its out at 86, the menu's in at 171, the
+// out before the goodbye at 256, the goodbye's in at 341 and out at 426, the restored
+// screen's in at 511; 596 in all.
 constexpr size_t kFadeWrites = 85;
-constexpr size_t kTitleFadeIn = 1, kTitleFadeOut = 86, kMenuFadeIn = 171, kGoodbyeFadeOut = 256,
-                 kGoodbyeFadeIn = 341, kLastFadeOut = 426, kRestoredFadeIn = 511, kAllWrites = 596;
+constexpr size_t kTitleFadeOut = 86, kMenuFadeIn = 171, kGoodbyeFadeOut = 256, kLastFadeOut = 426,
+                 kAllWrites = 596;
 
 TEST_F(Generator, TitleWaitsForItsKeyAndTheMenuNeverSeesIt) {
     // Without a key the title stays 1500 ms; a key ends the wait at once. The key is 'a': had

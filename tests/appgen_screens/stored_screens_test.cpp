@@ -280,7 +280,9 @@ TEST(StoredScreens, ThankYouLettersNameTheFileTheBoardAndTheAnswerTime) {
         const std::string row18 = s.Text(4, 18, 74);
         size_t phone = row18.find("555-");
         ASSERT_NE(phone, std::string::npos) << row18;
-        for (size_t k : {4u, 5u, 6u, 8u, 9u, 10u, 11u}) EXPECT_TRUE(std::isdigit(row18[phone + k])) << row18;
+        ASSERT_GE(phone, 4u) << row18;  // an area code before it: 212-555-01xx
+        for (size_t k : {4u, 5u, 6u, 7u}) EXPECT_TRUE(std::isdigit(row18[phone + k])) << row18;
+        EXPECT_EQ(row18.substr(phone + 4, 2), "01") << "a number kept for fiction: " << row18;
         EXPECT_NE(row18.find("28.8k"), std::string::npos) << "modem speed: " << row18;
         EXPECT_NE(s.Text(4, 19, 74).find("(We will contact you of our decision within 48 hours)"), std::string::npos)
             << s.Text(4, 19, 74);

@@ -2,7 +2,12 @@
 // the machine's cells in their glyphs and DAC colours, rewrite only what changed, and hold
 // no byte but its own sequences and printable UTF-8.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,8 +24,24 @@ namespace {
 
 using namespace pc::machine;
 
+// The colours of the xterm palette from 16 on: the 6x6x6 cube, then 24 greys.
+uint32_t XtermColour(int n) {
+    if (n >= 232) {
+        uint32_t v = static_cast<uint32_t>(8 + (n - 232) * 10);
+        return v << 16 | v << 8 | v;
+    }
+    static const uint32_t levels[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return levels[n / 36] << 16 | levels[n / 6 % 6] << 8 | levels[n % 6];
+}
+
+// The VGA's 16 text colours in ANSI order (red before blue): the basic colours.
+const uint32_t kVgaAnsi[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                               0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
 // A terminal that knows only the sequences the writer may send: cursor position, SGR with
-// 24-bit or default colours, clear, cursor on/off. Anything else fails the test.
+// 24-bit, 256-colour, basic or default colours, clear, cursor on/off. Anything else fails
+// the test; the kinds of colour sequence seen are counted.
 struct TerminalModel {
     TerminalModel(int columns, int rows) : columns(columns), rows(rows), cells(static_cast<size_t>(columns) * rows) {}
     int columns, rows;
@@ -29,6 +50,7 @@ struct TerminalModel {
     uint32_t fg = kTerminalDefault, bg = kTerminalDefault;
     bool cursorShown = true;
     int glyphsWritten = 0;
+    int direct = 0, palette = 0, basic = 0;  // colour sequences of each kind
 
     void Feed(const std::string& out) {
         size_t i = 0;
@@ -90,6 +112,19 @@ struct TerminalModel {
                         uint32_t rgb = static_cast<uint32_t>(p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4]);
                         (p[k] == 38 ? fg : bg) = rgb;
                         k += 4;
+                        ++direct;
+                    } else if ((p[k] == 38 || p[k] == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+                        ASSERT_GE(p[k + 2], 16) << "the first 16 differ from terminal to terminal";
+                        ASSERT_LE(p[k + 2], 255);
+                        (p[k] == 38 ? fg : bg) = XtermColour(p[k + 2]);
+                        k += 2;
+                        ++palette;
+                    } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 90 && p[k] <= 97)) {
+                        fg = kVgaAnsi[p[k] >= 90 ? p[k] - 90 + 8 : p[k] - 30];
+                        ++basic;
+                    } else if ((p[k] >= 40 && p[k] <= 47) || (p[k] >= 100 && p[k] <= 107)) {
+                        bg = kVgaAnsi[p[k] >= 100 ? p[k] - 100 + 8 : p[k] - 40];
+                        ++basic;
                     } else {
                         FAIL() << "unexpected SGR " << params;
                     }
@@ -135,15 +170,26 @@ TEST_F(ScreenWriterTest, EveryByteShowsAsItsGlyphInItsDacColours) {
     TerminalModel t(100, 30);
     writer.Reset(100, 30);
     Frame(t);
+    // The screen sits in the middle of the larger terminal.
+    const int left = 10, top = 2;
     for (int i = 0; i < 256; ++i) {
-        const TermCell& c = t.At(i % 80, i / 80);
+        const TermCell& c = t.At(left + i % 80, top + i / 80);
         char32_t want = Cp437ToUnicode(static_cast<uint8_t>(i));
         EXPECT_EQ(c.glyph, want < 0x20 ? U' ' : want) << "byte " << i;
         EXPECT_EQ(c.fg, DacColour(M(), AttributeDacIndex(M(), i & 15))) << "byte " << i;
         EXPECT_EQ(c.bg, DacColour(M(), AttributeDacIndex(M(), (i >> 4) & 7))) << "byte " << i;
     }
-    EXPECT_EQ(t.At(0, 9).glyph, Cp437ToUnicode(0x1B));
-    EXPECT_EQ(t.At(80, 0).bg, kTerminalDefault) << "beyond the 80 columns the terminal's own blank";
+    EXPECT_EQ(t.At(left, top + 9).glyph, Cp437ToUnicode(0x1B));
+    EXPECT_EQ(t.At(left - 1, top).bg, kTerminalDefault) << "round the screen the terminal's own blank";
+    EXPECT_EQ(t.At(left + 80, top).bg, kTerminalDefault);
+    EXPECT_EQ(t.At(left, top - 1).bg, kTerminalDefault);
+    EXPECT_EQ(t.At(left, top + 25).bg, kTerminalDefault);
+    GotoXY(7, 4);
+    BiosSetCursorShape(6, 7);
+    Frame(t);
+    EXPECT_TRUE(t.cursorShown);
+    EXPECT_EQ(t.col, left + 6);
+    EXPECT_EQ(t.row, top + 3);
 }
 
 TEST_F(ScreenWriterTest, OnlyChangedCellsAreRewrittenAndAFadeRecolours) {
@@ -235,6 +281,119 @@ TEST_F(ScreenWriterTest, TheFinalScreenIsLeftAsLinesInItsColours) {
     std::string text = FinalScreenText(M());
     std::string yellowOnBlue = "\x1b[0;38;2;255;255;85;48;2;0;0;170m";
     EXPECT_EQ(text, "\x1b[0mGoodbye.\n" + yellowOnBlue + "Credit\x1b[0m\n");
+}
+
+// A compiled terminfo entry with only its name and max_colors, in the classic format
+// (16-bit numbers) or the extended one (32-bit).
+std::string TerminfoEntry(const std::string& name, int32_t colours, bool wide) {
+    std::string e;
+    auto word = [&](int v) { e += static_cast<char>(v & 0xFF), e += static_cast<char>((v >> 8) & 0xFF); };
+    std::string names = name + "|made for a test";
+    word(wide ? 01036 : 0432);
+    word(static_cast<int>(names.size() + 1));
+    word(1);   // booleans
+    word(14);  // numbers, max_colors the last
+    word(0);   // strings
+    word(0);   // string table
+    e += names;
+    e += '\0';
+    e += '\1';                  // the one boolean
+    if (e.size() % 2) e += '\0';  // numbers start on an even byte
+    for (int i = 0; i < 14; ++i) {
+        int32_t v = i == 13 ? colours : -1;
+        for (int b = 0; b < (wide ? 4 : 2); ++b) e += static_cast<char>((v >> (8 * b)) & 0xFF);
+    }
+    return e;
+}
+
+TEST(TerminalColours, TheDepthIsWhatTheTerminalSays) {
+    std::string dir = ::testing::TempDir() + "terminfo_" + std::to_string(getpid());
+    ASSERT_EQ(system(("mkdir -p " + dir + "/f " + dir + "/66").c_str()), 0);
+    auto entry = [&](const std::string& sub, const std::string& name, int32_t colours, bool wide) {
+        std::ofstream(dir + "/" + sub + "/" + name, std::ios::binary) << TerminfoEntry(name, colours, wide);
+    };
+    entry("f", "fig-8", 8, false);
+    entry("f", "fig-256", 256, false);
+    entry("f", "fig-direct", 16777216, true);
+    entry("66", "fig-hex", 88, false);  // the folder named in hex, as some systems have it
+    setenv("TERMINFO", dir.c_str(), 1);
+    struct Case {
+        const char* colorterm;
+        const char* term;
+        ColourDepth depth;
+    };
+    const Case cases[] = {
+        {"truecolor", "fig-8", ColourDepth::Direct},
+        {"24bit", nullptr, ColourDepth::Direct},
+        {nullptr, "fig-256", ColourDepth::Palette256},
+        {"", "fig-direct", ColourDepth::Palette256},
+        {"yes", "fig-8", ColourDepth::Basic16},
+        {nullptr, "fig-hex", ColourDepth::Basic16},
+        {nullptr, "fig-without-an-entry", ColourDepth::Palette256},
+        {nullptr, "", ColourDepth::Basic16},
+        {nullptr, nullptr, ColourDepth::Basic16},
+        {nullptr, "dumb", ColourDepth::Basic16},
+        {nullptr, "../f/fig-8", ColourDepth::Palette256},  // no name with a path in it is looked up
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColourDepthFor(c.colorterm, c.term), c.depth)
+            << (c.colorterm ? c.colorterm : "(none)") << " " << (c.term ? c.term : "(none)");
+    EXPECT_EQ(TerminfoColours("fig-direct"), 16777216);
+    unsetenv("TERMINFO");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TerminalColours, The256ColourChoiceIsTheNearestEntry) {
+    std::mt19937 random(5);
+    std::vector<uint32_t> colours = {0x000000, 0xFFFFFF, 0xAA0000, 0x555555, 0x808080, 0x0000AA, 0xFFFF55};
+    for (int i = 0; i < 3000; ++i) colours.push_back(random() & 0xFFFFFF);
+    auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int s = 0; s < 24; s += 8) {
+            int e = static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF);
+            d += e * e;
+        }
+        return d;
+    };
+    for (uint32_t rgb : colours) {
+        int got = NearestXterm256(rgb);
+        ASSERT_GE(got, 16);
+        ASSERT_LE(got, 255);
+        int best = distance(rgb, XtermColour(16));
+        for (int n = 17; n < 256; ++n) best = std::min(best, distance(rgb, XtermColour(n)));
+        EXPECT_EQ(distance(rgb, XtermColour(got)), best) << std::hex << rgb;
+    }
+    // Black and white are exact.
+    EXPECT_EQ(XtermColour(NearestXterm256(0x000000)), 0x000000u);
+    EXPECT_EQ(XtermColour(NearestXterm256(0xFFFFFF)), 0xFFFFFFu);
+}
+
+TEST_F(ScreenWriterTest, EachDepthSendsOnlyItsOwnColours) {
+    for (int i = 0; i < 128; ++i) Poke(1 + i % 80, 1 + i / 80, 'x', static_cast<uint8_t>(i));
+    for (ColourDepth depth : {ColourDepth::Palette256, ColourDepth::Basic16}) {
+        ScreenWriter w(depth);
+        TerminalModel t(80, 25);
+        w.Reset(80, 25);
+        builder.Build(M(), 80, 25, true, cells, cursor);
+        std::string out;
+        w.Update(cells, cursor, out);
+        t.Feed(out);
+        EXPECT_EQ(t.direct, 0);
+        EXPECT_EQ(depth == ColourDepth::Palette256 ? t.basic : t.palette, 0);
+        for (int i = 0; i < 128; ++i) {
+            uint32_t fg = DacColour(M(), AttributeDacIndex(M(), i & 15));
+            uint32_t bg = DacColour(M(), AttributeDacIndex(M(), (i >> 4) & 7));
+            const TermCell& c = t.At(i % 80, i / 80);
+            if (depth == ColourDepth::Palette256) {
+                EXPECT_EQ(c.fg, XtermColour(NearestXterm256(fg))) << i;
+                EXPECT_EQ(c.bg, XtermColour(NearestXterm256(bg))) << i;
+            } else {
+                // The default text palette is the 16 basic colours themselves.
+                EXPECT_EQ(c.fg, fg) << i;
+                EXPECT_EQ(c.bg, bg) << i;
+            }
+        }
+    }
 }
 
 }  // namespace

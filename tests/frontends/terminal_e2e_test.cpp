@@ -19,6 +19,15 @@
 namespace pc::frontends {
 namespace {
 
+// The pane is 100x30: the 80x25 screen sits 10 columns in and 2 rows down.
+constexpr int kLeft = 10, kTop = 2;
+
+// A row of the pane without the columns left of the screen, which must be blank.
+std::string ScreenPart(const std::string& line) {
+    if (line.compare(0, kLeft, std::string(kLeft, ' ')) == 0) return line.substr(kLeft);
+    return line.empty() ? line : "(not centred) " + line;
+}
+
 // A line of 80 cells with the cells whose attribute blinks (from an attribute dump line) as
 // '?', blanks at the end left out.
 std::string MaskBlinking(const std::string& line, const std::string& attrLine) {
@@ -71,8 +80,9 @@ TEST_F(TerminalEndToEnd, DemoShowsTheHarnessTextLendsTheTerminalAndGivesItBack) 
     headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
     ASSERT_EQ(error, "");
     std::vector<std::string> want = Lines(File("htext.txt")), got = Lines(tmux.Screen());
-    ASSERT_GE(got.size(), 25u);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(got[row], want[row]) << "row " << row + 1;
+    ASSERT_GE(got.size(), 25u + kTop);
+    for (int row = 0; row < kTop; ++row) EXPECT_EQ(got[row], "") << "above the screen, row " << row + 1;
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenPart(got[kTop + row]), want[row]) << "row " << row + 1;
 
     tmux.Keys("x");
     for (int i = 0; i < 200 && File("outside.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -124,6 +134,44 @@ TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
     }
 }
 
+// tmux says it has 256 colours (TERM tmux-256color, no COLORTERM): every colour must come as
+// one of them, the screen in the middle of the pane. A pane too small for the screen shows a
+// message, and keys typed then do not reach the program.
+TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScreen) {
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Record(dir + "/raw.txt");
+    tmux.Literal("export TERM=tmux-256color");
+    tmux.Keys("Enter");
+    tmux.Start(DEMO_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Front end demo")) << tmux.Screen();
+    tmux.Keys("g");
+    ASSERT_TRUE(tmux.WaitFor("\u2580\u2580\u2580\u2580")) << "half blocks\n" << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+    std::vector<std::string> got = Lines(tmux.Screen());
+    ASSERT_GE(got.size(), 3u + kTop);
+    EXPECT_EQ(got[kTop], std::string(kLeft, ' ') + "  Front end demo") << "centred";
+
+    tmux.Resize(70, 20);
+    ASSERT_TRUE(tmux.WaitFor("at least 80x25")) << tmux.Screen();
+    tmux.Keys("a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tmux.Resize(100, 30);
+    ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+    tmux.Keys("b");
+    ASSERT_TRUE(tmux.WaitFor("key  98 'b'")) << tmux.Screen();
+    EXPECT_EQ(tmux.Screen().find("key  97 'a'"), std::string::npos) << "the key typed unseen\n" << tmux.Screen();
+
+    tmux.Keys("Escape");
+    ASSERT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    std::string raw = File("raw.txt");
+    EXPECT_NE(raw.find("38;5;"), std::string::npos);
+    EXPECT_NE(raw.find("48;5;"), std::string::npos);
+    EXPECT_EQ(raw.find("38;2;"), std::string::npos) << "no 24-bit colour";
+    EXPECT_EQ(raw.find("48;2;"), std::string::npos) << "no 24-bit colour";
+}
+
 #ifdef MORVANTI_PATH
 TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
     e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) + " -k 'n snap:hmain' --text " +
@@ -137,10 +185,11 @@ TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
     ASSERT_TRUE(tmux.WaitFor("Member Listing")) << tmux.Screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<std::string> wantLines = Lines(want), attrLines = Lines(attrs), got = Lines(tmux.Screen());
-    ASSERT_GE(got.size(), 25u);
+    ASSERT_GE(got.size(), 25u + kTop);
     // Blinking cells may be in their hidden phase: they are left out.
     for (int row = 0; row < 25; ++row)
-        EXPECT_EQ(MaskBlinking(got[row], attrLines[row]), MaskBlinking(wantLines[row], attrLines[row])) << "row " << row + 1;
+        EXPECT_EQ(MaskBlinking(ScreenPart(got[kTop + row]), attrLines[row]), MaskBlinking(wantLines[row], attrLines[row]))
+            << "row " << row + 1;
     tmux.Keys("Escape");
     EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
     EXPECT_EQ(File("after.txt"), File("before.txt"));
@@ -166,9 +215,10 @@ TEST_F(TerminalEndToEnd, GeneratorLeavesItsCreditLineReadableAfterItEnds) {
     // Keys typed while the menu fades in are dropped; the sweep follows the fade.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     std::vector<std::string> got = Lines(tmux.Screen());
-    ASSERT_GE(got.size(), 25u);
+    ASSERT_GE(got.size(), 25u + kTop);
     for (int row = 0; row < 25; ++row)
-        EXPECT_EQ(MaskBlinking(got[row], attrs[row]), MaskBlinking(want[row], attrs[row])) << "row " << row + 1;
+        EXPECT_EQ(MaskBlinking(ScreenPart(got[kTop + row]), attrs[row]), MaskBlinking(want[row], attrs[row]))
+            << "row " << row + 1;
     tmux.Keys("Escape");
     EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
     EXPECT_EQ(File("after.txt"), File("before.txt"));

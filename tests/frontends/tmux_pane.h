@@ -54,12 +54,17 @@ public:
         }
         return false;
     }
-    // Runs a program from the pane's shell with no display, noting its status and the
-    // terminal's settings before and after.
+    // Runs a program from the pane's shell with no display and no word on the colours beyond
+    // TERM, noting its status and the terminal's settings before and after.
     void Start(const std::string& program) {
-        Literal("stty -g >before.txt; env -u DISPLAY -u WAYLAND_DISPLAY sh -c 'echo $$ >pid.txt; exec " + program +
-                "'; echo $? >status.txt; stty -g >after.txt");
+        Literal("stty -g >before.txt; env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM sh -c 'echo $$ >pid.txt; exec " +
+                program + "'; echo $? >status.txt; stty -g >after.txt");
         Keys("Enter");
+    }
+    // Everything written to the pane from now on goes to the file too, byte for byte.
+    void Record(const std::string& file) { Run("pipe-pane -o -t t " + e2e::Quote("cat >>" + e2e::Quote(file))); }
+    void Resize(int columns, int rows) {
+        Run("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
     }
     int WaitForStatus() {
         for (int i = 0; i < 300; ++i) {

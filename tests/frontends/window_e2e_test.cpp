@@ -1,5 +1,6 @@
 // The real window under a virtual X server: keys typed with xdotool must give the picture
-// the harness gives for the same keys, pixel for pixel, at 4:3 with the border round it.
+// the harness gives for the same keys, pixel for pixel, placed as the window places it with
+// the border round it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "platform/machine/screen_render.h"
 #include "tests/frontends/demo_program.h"
 #include "tests/frontends/e2e_support.h"
+#include "tools/gif_writer/gif_writer.h"
 
 namespace pc::frontends {
 namespace {
@@ -20,9 +22,10 @@ struct Step {
     std::string shot;     // the screenshot taken after it, or empty
 };
 
-// Runs the binary in a window under Xvfb; gives its exit status. Screenshots land in dir.
+// Runs the binary in a window under Xvfb with a desktop of the given size; gives its exit
+// status. Screenshots land in dir.
 int RunInWindow(const std::string& binary, const std::string& dir, const std::vector<Step>& steps,
-                const std::string& ending) {
+                const std::string& ending, const std::string& desktop = "1024x768") {
     std::string name = binary.substr(binary.rfind('/') + 1);
     std::string script = "cd " + e2e::Quote(dir) + "\n" + e2e::Quote(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
                          "id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1)\n" +
@@ -34,7 +37,7 @@ int RunInWindow(const std::string& binary, const std::string& dir, const std::ve
     script += ending + "\nwait $pid\necho $? >status.txt\n";
     e2e::WriteFile(dir + "/window.sh", script);
     // A display of its own for each run; the virtual server's default depth is too shallow.
-    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh " + e2e::Quote(dir + "/window.sh") +
+    int status = e2e::Shell("timeout 120 xvfb-run -a -s '-screen 0 " + desktop + "x24' sh " + e2e::Quote(dir + "/window.sh") +
                             " >" + e2e::Quote(dir + "/xvfb.txt") + " 2>&1");
     if (status != 0) return -1000 - status;
     std::string code = e2e::ReadFile(dir + "/status.txt");
@@ -52,7 +55,7 @@ int CompareWithPicture(const e2e::Image& shot, const e2e::Image& picture, uint32
         return at < attrDump.size() && std::string("89ABCDEF").find(attrDump[at]) != std::string::npos;
     };
     Canvas c = CanvasFor(picture.width, picture.height);
-    Rect r = FitFourByThree(shot.width, shot.height);
+    Rect r = PlaceCanvas(c, shot.width, shot.height);
     auto windowX = [&](double cx) { return r.x + static_cast<int>((cx + 0.5) * r.w / c.width); };
     auto windowY = [&](double cy) { return r.y + static_cast<int>((cy + 0.5) * r.h / c.height); };
     int differing = 0;
@@ -99,6 +102,8 @@ TEST_F(WindowEndToEnd, DemoShowsTheHarnessPicturesInTextAndGraphicsModes) {
     int status = RunInWindow(DEMO_PATH, dir, steps, "xdotool key Escape");
     ASSERT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt") << e2e::ReadFile(dir + "/xvfb.txt");
     EXPECT_EQ(e2e::ReadFile(dir + "/EXITED.TXT"), "exit chain ran\r\n");
+    // With or without a sound device, a start says nothing.
+    EXPECT_EQ(e2e::ReadFile(dir + "/err.txt"), "");
 
     headless::HarnessOptions options;
     options.directory = dir;
@@ -153,6 +158,59 @@ TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     ASSERT_TRUE(e2e::LoadImage(dir + "/hmain.png", picture));
     std::string note;
     EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::ReadFile(dir + "/hmain.attr")), 0) << note;
+}
+
+// The viewer's largest mode, 1024x768, on a desktop with room for it: the window opens large
+// enough to show the picture 1:1, and the screenshot holds pcrun's picture pixel for pixel.
+TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
+    // One-pixel stripes and a diagonal: any scaling or blending breaks them.
+    gif_writer::Gif gif;
+    gif.width = 1024;
+    gif.height = 768;
+    for (int i = 0; i < 256; ++i)
+        gif.globalTable.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+    // The border shows colour 0, as the DAC keeps it: six bits a component.
+    gif.globalTable[0] = {0x40, 0x80, 0xC0};
+    const uint32_t border = 0x4182C3;
+    gif_writer::Image image;
+    image.width = 1024;
+    image.height = 768;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            image.pixels.push_back(static_cast<uint8_t>(x == y ? 255 : ((x ^ y) & 1) ? (x * 3 + y) & 0x7F : 128 + (y & 0x7F)));
+    gif.blocks.push_back(image);
+    ASSERT_TRUE(gif_writer::WriteFile(dir + "/BIG.GIF", gif_writer::Encode(gif)));
+
+    std::string pcrunOut;
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::Quote(dir) +
+               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::Quote(dir + "/pcrun.txt") + " morvanti 2>&1",
+               &pcrunOut);
+    e2e::Image picture;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/hgif.png", picture)) << pcrunOut;
+    ASSERT_EQ(picture.width, 1024) << "pcrun shows the picture in its 1024x768 mode";
+
+    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 1\nxdotool key Return\nsleep 2", "gif"}},
+                             "xdotool key space\nsleep 1\nxdotool key Escape\nsleep 3\nkill -TERM $pid", "1280x1024");
+    EXPECT_EQ(status, 0) << e2e::ReadFile(dir + "/err.txt");
+    e2e::Image shot;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/gif.png", shot));
+    Canvas c = CanvasFor(1024, 768);
+    ASSERT_GE(shot.width, c.width) << "the window has room for the picture and its border";
+    ASSERT_GE(shot.height, c.height);
+    int left = (shot.width - c.width) / 2 + c.borderX, top = (shot.height - c.height) / 2 + c.borderY;
+    int differing = 0;
+    std::string note;
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (shot.At(left + x, top + y) != picture.At(x, y) && differing++ == 0)
+                note = "first at " + std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(differing, 0) << note;
+    // The border band round it, then black bars to the window's edges.
+    EXPECT_EQ(shot.At(left - 1, top + 100), border);
+    EXPECT_EQ(shot.At(left + 1024, top - 1), border);
+    EXPECT_EQ(shot.height, c.height) << "a window as high as the canvas";
+    EXPECT_EQ(shot.width * 3, shot.height * 4) << "and 4:3";
+    EXPECT_EQ(shot.At(0, shot.height / 2), 0u);
 }
 #endif
 

@@ -57,11 +57,14 @@ bool IsUtf8(const std::string& bytes) {
 }
 
 // Follows the cursor as the viewer's display moves it and returns the first thing that would
-// not show as drawn, or nothing.
-std::optional<std::string> FirstFault(const std::string& bytes) {
+// not show as drawn, or nothing. A piece taller than the screen may scroll when allowed; the
+// rows that went off the top are counted in scrolled.
+std::optional<std::string> FirstFault(const std::string& bytes, bool mayScroll = false, int* scrolled = nullptr) {
     static const std::set<int> kRendition = {0,  1,  5,  7,  30, 31, 32, 33, 34, 35,
                                              36, 37, 40, 41, 42, 43, 44, 45, 46, 47};
     int col = 1, row = 1, line = 1;
+    int savedCol = 0, savedRow = 0;
+    if (scrolled) *scrolled = 0;
     auto at = [&](const std::string& what) { return "line " + std::to_string(line) + ": " + what; };
     for (size_t i = 0; i < bytes.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -70,8 +73,11 @@ std::optional<std::string> FirstFault(const std::string& bytes) {
             ++i;
             col = 1;
             // The display ends every line with a line end of its own; one more follows the last.
-            if (++row > (i + 1 == bytes.size() ? 24 : 25))
-                return at("the screen scrolls, the top row is lost");
+            if (++row > (i + 1 == bytes.size() ? 24 : 25)) {
+                if (!mayScroll) return at("the screen scrolls, the top row is lost");
+                --row;
+                if (scrolled) ++*scrolled;
+            }
             ++line;
             continue;
         }
@@ -109,9 +115,17 @@ std::optional<std::string> FirstFault(const std::string& bytes) {
                 case 'C': col = std::min(80, col + n(0)); break;
                 case 'D': col = std::max(1, col - n(0)); break;
                 case 'J': row = col = 1; break;
-                case 'K':
+                case 'K': break;
                 case 's':
-                case 'u': break;
+                    savedCol = col;
+                    savedRow = row;
+                    break;
+                case 'u':
+                    if (savedCol > 0 && savedRow > 0) {  // before the first save it goes nowhere
+                        col = savedCol;
+                        row = savedRow;
+                    }
+                    break;
                 case 'm':
                     for (int p : params) {
                         if (!kRendition.count(p))
@@ -135,14 +149,22 @@ std::optional<std::string> FirstFault(const std::string& bytes) {
     return std::nullopt;
 }
 
+// The one piece drawn taller than the screen, to scroll by at the slow speeds.
+const char kTallPiece[] = "LAUNCH.ANS";
+
 TEST(PackArt, EveryTextFileShowsWhole) {
     std::vector<fs::path> files = TextArt();
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::string bytes = ReadFile(file);
-        std::optional<std::string> fault = FirstFault(bytes);
+        bool tall = file.filename() == kTallPiece;
+        int scrolled = 0;
+        std::optional<std::string> fault = FirstFault(bytes, tall, &scrolled);
         EXPECT_FALSE(fault) << *fault;
+        if (tall) {
+            EXPECT_GE(scrolled, 20) << "should scroll by most of a screen";
+        }
         bool high = std::any_of(bytes.begin(), bytes.end(),
                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         EXPECT_FALSE(high && IsUtf8(bytes)) << "UTF-8 text; the viewer shows code page 437 bytes";
@@ -182,6 +204,18 @@ TEST(PackArt, CheckerFindsTheFaultsItLooksFor) {
     std::string fullScreen;
     for (int i = 0; i < 23; ++i) fullScreen += std::string(79, '\xdb') + "\r\n";
     EXPECT_FALSE(FirstFault("\x1b[0;1;33;44m\x1b[10C" + fullScreen.substr(10)));
+
+    // The cursor goes back where it was saved, and nowhere before the first save.
+    EXPECT_FALSE(FirstFault("\x1b[u\x1b[1;70Hab\x1b[s\x1b[25;1H\x1b[u\r\n"));
+    std::optional<std::string> wrapped = FirstFault("\x1b[1;79H\x1b[s\x1b[1;1H\x1b[ux\x1b[uxy\r\n");
+    ASSERT_TRUE(wrapped);
+    EXPECT_NE(wrapped->find("column 80"), std::string::npos) << *wrapped;
+    // Scrolling is counted when it is allowed.
+    std::string tall;
+    for (int i = 0; i < 30; ++i) tall += "row\r\n";
+    int scrolled = 0;
+    EXPECT_FALSE(FirstFault(tall, true, &scrolled));
+    EXPECT_EQ(scrolled, 6);
 }
 
 TEST(PackArt, ThePackHasItsMixOfFiles) {
@@ -197,16 +231,89 @@ TEST(PackArt, ThePackHasItsMixOfFiles) {
     }
     int total = 0;
     for (const auto& [ext, count] : byExtension) total += count;
-    EXPECT_GE(total, 8);
-    EXPECT_LE(total, 12);
+    EXPECT_GE(total, 12);
+    EXPECT_LE(total, 16);
     EXPECT_GE(byExtension["ZEN"], 2) << "the viewer lists .ZEN first";
-    EXPECT_GE(byExtension["ANS"], 1);
-    EXPECT_GE(byExtension["NFO"] + byExtension["TXT"], 1);
+    EXPECT_GE(byExtension["ANS"], 3);
+    EXPECT_GE(byExtension["NFO"], 1);
+    EXPECT_GE(byExtension["DIZ"], 1);
+    EXPECT_GE(byExtension["ASC"], 1);
+
+    // The file description of a board's file list: at most ten lines of 45 characters.
+    std::string diz = ReadFile(kPack / "FILE_ID.DIZ");
+    int dizLines = 0;
+    for (size_t at = 0, end; (end = diz.find("\r\n", at)) != std::string::npos; at = end + 2, ++dizLines)
+        EXPECT_LE(end - at, 45u) << "FILE_ID.DIZ line " << dizLines + 1;
+    EXPECT_GE(dizLines, 3);
+    EXPECT_LE(dizLines, 10);
 
     std::string rip = ReadFile(kPack / "SKETCH.RIP");
     EXPECT_EQ(rip.rfind("!|", 0), 0u) << "a RIP file starts with !|";
     // The pack comes without a RIP viewer: the viewer says so and leaves RIP files out.
     EXPECT_FALSE(fs::exists(kPack / "VECTORIX.EXE"));
+}
+
+// The control sequences of the text, in order: the parameters and the final letter of each
+// (ESC [ 12;5 H gives "12;5H").
+std::vector<std::string> Sequences(const std::string& bytes) {
+    std::vector<std::string> found;
+    for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+        size_t end = bytes.find_first_not_of("0123456789;", i + 2);
+        if (end != std::string::npos) found.push_back(bytes.substr(i + 2, end - i - 1));
+    }
+    return found;
+}
+
+// The text without its control sequences.
+std::string Plain(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, 2, "\x1b[") == 0) {
+            i = bytes.find_first_not_of("0123456789;", i + 2);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+TEST(PackArt, ThePiecesShowWhatTheDisplayCanDo) {
+    std::vector<std::string> ascii, moving;
+    for (const fs::path& file : TextArt()) {
+        std::string bytes = ReadFile(file);
+        std::string name = file.filename().string();
+        if (Extension(file) == "ASC" && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                return c == '\r' || c == '\n' || (c >= ' ' && c <= '~');
+            }))
+            ascii.push_back(name);
+        // A piece that saves and restores the cursor and moves it every way draws out of order.
+        std::set<char> finals;
+        for (const std::string& seq : Sequences(bytes))
+            if (seq.find(';') == std::string::npos) finals.insert(seq.back());
+        if (std::all_of(std::begin("suABCD"), std::end("suABCD") - 1, [&](char c) { return finals.count(c) > 0; }))
+            moving.push_back(name);
+    }
+    EXPECT_FALSE(ascii.empty()) << "an .ASC piece of plain ASCII";
+    EXPECT_FALSE(moving.empty()) << "a piece with ESC[s, ESC[u and the four cursor moves";
+}
+
+// The first file a visitor sees tells them of the kinds that are not listed at first.
+TEST(PackArt, TheFirstPieceListedPointsToTheOtherKinds) {
+    std::vector<std::string> zen;
+    for (const fs::path& file : TextArt())
+        if (Extension(file) == "ZEN") zen.push_back(file.filename().string());
+    std::sort(zen.begin(), zen.end());  // the order the viewer lists them in
+    ASSERT_FALSE(zen.empty());
+    EXPECT_EQ(zen.front(), "00README.ZEN");
+    std::string text = ReadFile(kPack / zen.front());
+    std::string plain = Plain(text);
+    for (const char* word : {"F2", "ANS", "NFO", "DIZ", "ASC", "RIP", "VECTORIX.EXE", "GIANT.GIF", kTallPiece})
+        EXPECT_NE(plain.find(word), std::string::npos) << word;
+    for (const fs::path& file : TextArt()) {
+        if (Extension(file) == "ZEN") continue;
+        EXPECT_TRUE(plain.find(Extension(file)) != std::string::npos) << file.filename() << "'s kind is not named";
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "tools/mod_maker/mod_writer.h"
@@ -29,7 +31,7 @@ const Tune kTunes[] = {
     {"examples/music/zento2.song", "examples/pack/ZENTO2.MOD"},
 };
 
-TEST(PackMusic, EachTuneIsAFourChannelLoopOfHalfAMinuteToAMinute) {
+TEST(PackMusic, EachTuneIsAFourChannelLoopOfThreeQuartersOfAMinuteToAMinute) {
     for (const Tune& tune : kTunes) {
         SCOPED_TRACE(tune.source);
         std::string text = ReadFile(std::string(SOURCE_DIR) + "/" + tune.source);
@@ -63,12 +65,42 @@ TEST(PackMusic, EachTuneIsAFourChannelLoopOfHalfAMinuteToAMinute) {
         xmp_release_module(ctx);
         xmp_free_context(ctx);
 
-        EXPECT_GE(playedMs, 30000.0);
+        EXPECT_GE(playedMs, 45000.0);
         EXPECT_LE(playedMs, 60000.0);
         EXPECT_NEAR(playedMs, modmaker::SongLengthMs(song), 25.0);
         EXPECT_GT(peak, 4000) << "audible";
         EXPECT_LT(peak, 32767) << "never clipped";
     }
+}
+
+// Between them the tunes use every effect a MOD player must get right to play them as written:
+// the effects are read from the pattern data of the modules themselves.
+TEST(PackMusic, TheTunesUseTheEffectsAPlayerMustHandle) {
+    std::set<std::string> used;
+    for (const Tune& tune : kTunes) {
+        std::vector<uint8_t> mod =
+            modmaker::WriteMod(modmaker::ParseSong(ReadFile(std::string(SOURCE_DIR) + "/" + tune.source)));
+        ASSERT_GT(mod.size(), 1084u);
+        int patterns = 0;
+        for (int i = 0; i < 128; ++i) patterns = std::max(patterns, mod[952 + i] + 1);
+        ASSERT_GE(mod.size(), 1084u + static_cast<size_t>(patterns) * 1024);
+        for (size_t at = 1084; at < 1084u + static_cast<size_t>(patterns) * 1024; at += 4) {
+            int effect = mod[at + 2] & 0x0F, parameter = mod[at + 3];
+            if (effect == 0 && parameter == 0) continue;  // no effect at all
+            // The extended effects are told apart by their first parameter digit.
+            char name[3];
+            if (effect == 0xE) {
+                std::snprintf(name, sizeof name, "E%X", parameter >> 4);
+            } else {
+                std::snprintf(name, sizeof name, "%X", effect);
+            }
+            used.insert(name);
+        }
+    }
+    // arpeggio, slides up and down, slide to a note, vibrato, volume slide, position jump, set
+    // volume, pattern break, note cut, speed and tempo
+    for (const char* effect : {"0", "1", "2", "3", "4", "A", "B", "C", "D", "EC", "F"})
+        EXPECT_TRUE(used.count(effect)) << "no tune uses effect " << effect;
 }
 
 TEST(PackMusic, ThePackHoldsTheModulesTheSourcesMake) {

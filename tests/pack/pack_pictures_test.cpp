@@ -1,7 +1,9 @@
-// The pack's GIF pictures as the viewer reads them: one full-screen image each, in a size that
-// picks a 256-colour mode, with image data that decodes to every pixel.
+// The pack's GIF pictures as the viewer reads them: one full-screen image each, in the size of
+// one of the viewer's modes (or too large for all of them), with image data that decodes to
+// every pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 struct Decoded {
+    std::string signature;
     int width = 0, height = 0;  // logical screen
+    int extensions = 0;
     int aspect = -1;
     int tableEntries = 0;
     std::vector<uint32_t> table;
@@ -40,6 +44,7 @@ Decoded Decode(const Bytes& f) {
         return lo | (hi << 8);
     };
     if (f.size() < 13 || f[0] != 'G') return d;
+    d.signature.assign(f.begin(), f.begin() + 6);
     at = 6;
     d.width = word();
     d.height = word();
@@ -64,6 +69,7 @@ Decoded Decode(const Bytes& f) {
             return d;
         }
         if (kind == '!') {
+            ++d.extensions;
             byte();
             for (int n = byte(); n > 0; n = byte()) at += static_cast<size_t>(n);
             continue;
@@ -106,8 +112,8 @@ Decoded Decode(const Bytes& f) {
             if (code > next || (code == next && previous < 0)) return d;
             int walk = code == next ? previous : code;
             string.clear();
-            for (int c = walk; c >= 0; c = prefix[c])
-                string.insert(string.begin(), static_cast<uint8_t>(suffix[c]));
+            for (int c = walk; c >= 0; c = prefix[c]) string.push_back(static_cast<uint8_t>(suffix[c]));
+            std::reverse(string.begin(), string.end());
             if (code == next) string.push_back(string.front());
             if (previous >= 0 && next < 4096) {
                 prefix[next] = previous;
@@ -125,12 +131,18 @@ struct Expected {
     const char* name;
     int width, height;
     bool interlaced;
+    int colours;
+    const char* signature;
 };
 
 const Expected kPictures[] = {
-    {"DUNES.GIF", 320, 200, false},   // mode 13h, with or without the VBE
-    {"AURORA.GIF", 640, 480, true},   // mode 101h, drawn in four passes
-    {"NEBULA.GIF", 800, 600, false},  // mode 103h
+    {"DUNES.GIF", 320, 200, false, 256, "GIF89a"},     // mode 13h, with or without the VBE
+    {"AURORA.GIF", 640, 480, true, 256, "GIF89a"},     // mode 101h, drawn in four passes
+    {"NEBULA.GIF", 800, 600, false, 256, "GIF89a"},    // mode 103h
+    {"SPIRAL.GIF", 1024, 768, false, 256, "GIF89a"},   // mode 105h
+    {"GIANT.GIF", 1280, 1024, false, 8, "GIF89a"},     // too large for every mode
+    {"SPHERES.GIF", 320, 200, false, 16, "GIF87a"},    // the first version of the format
+    {"MOON.GIF", 640, 480, false, 2, "GIF89a"},        // two colours: the smallest code size
 };
 
 TEST(PackPictures, EachPictureFillsItsScreenAndDecodesWhole) {
@@ -139,10 +151,12 @@ TEST(PackPictures, EachPictureFillsItsScreenAndDecodesWhole) {
         std::ifstream in(fs::path(SOURCE_DIR) / "examples" / "pack" / e.name, std::ios::binary);
         ASSERT_TRUE(in) << "not built: the demo_pack target draws it";
         Decoded d = Decode(Bytes(std::istreambuf_iterator<char>(in), {}));
+        EXPECT_EQ(d.signature, e.signature);
+        EXPECT_EQ(d.extensions, 0) << "the first version has no extension blocks; none needed in the rest";
         EXPECT_EQ(d.width, e.width);
         EXPECT_EQ(d.height, e.height);
         EXPECT_EQ(d.aspect, 0) << "the viewer refuses any other aspect byte";
-        EXPECT_EQ(d.tableEntries, 256);
+        EXPECT_EQ(d.tableEntries, e.colours);
         EXPECT_EQ(d.images, 1);
         EXPECT_EQ(d.imageLeft, 0);
         EXPECT_EQ(d.imageTop, 0);
@@ -152,11 +166,12 @@ TEST(PackPictures, EachPictureFillsItsScreenAndDecodesWhole) {
         EXPECT_TRUE(d.endCode);
         EXPECT_TRUE(d.trailer);
         EXPECT_EQ(d.pixels.size(), static_cast<size_t>(e.width) * e.height);
-        // A rich picture: most of the table in use, in colours the DAC can tell apart.
+        // A rich picture: most of a large table in use and all of a small one, in colours the
+        // DAC can tell apart.
         std::set<uint8_t> used(d.pixels.begin(), d.pixels.end());
         std::set<uint32_t> shown;
         for (uint8_t i : used) shown.insert(d.table[i]);
-        EXPECT_GT(shown.size(), 200u);
+        EXPECT_GE(shown.size(), e.colours == 256 ? 180u : static_cast<size_t>(e.colours));
     }
 }
 

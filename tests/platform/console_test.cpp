@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <random>
+
 #include "tests/platform/machine_fixture.h"
 
 namespace {
@@ -133,6 +135,49 @@ TEST_F(Console, WholeScreenCopiesRoundTrip) {
     pc::CopyFromScreen(back.data());
     EXPECT_EQ(image, back);
     EXPECT_EQ(pc::PeekByte(0xB800, 2), image[2]);
+}
+
+// Write takes runs of glyphs a row at a time; it must leave exactly what WriteChar leaves one
+// character at a time: cells, cursor and bells, from any start, with the edge at 80 or 81.
+TEST_F(Console, WriteOfARunEqualsItsCharactersOneByOne) {
+    struct Outcome {
+        std::vector<uint8_t> text;
+        int column = 0, row = 0;
+        std::vector<std::string> events;
+        bool operator==(const Outcome&) const = default;
+    };
+    const std::string steering = "\a\b\n\r\x01\x0e\x1b";
+    std::mt19937 random(7);
+    auto run = [&](int column, int row, int edge, const std::string& bytes, bool whole) {
+        Reset({});
+        pc::SetTextAttr(0x1E);
+        pc::GotoXY(column, row);
+        pc::SetWindowRight(edge);
+        if (edge == 81 && column == 80) pc::WriteChar('#');  // the cursor to column 81
+        if (whole) {
+            pc::Write(bytes);
+        } else {
+            for (char ch : bytes) pc::WriteChar(static_cast<uint8_t>(ch));
+        }
+        Outcome o;
+        for (const auto& b : M().video.text) o.text.push_back(pc::machine::Load(b));
+        o.column = pc::WhereX();
+        o.row = pc::WhereY();
+        o.events = Events();
+        return o;
+    };
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes;
+        for (size_t n = random() % 400; n > 0; --n) {
+            uint32_t r = random();
+            bytes += r % 6 == 0 ? steering[(r >> 3) % steering.size()] : static_cast<char>('A' + (r >> 3) % 26);
+        }
+        int column = i % 3 == 0 ? 80 : 1 + static_cast<int>(random() % 80);
+        int row = i % 4 == 0 ? 25 : 1 + static_cast<int>(random() % 25);
+        int edge = i % 2 ? 80 : 81;
+        EXPECT_TRUE(run(column, row, edge, bytes, true) == run(column, row, edge, bytes, false))
+            << "case " << i << " from " << column << "," << row << " edge " << edge;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // What the front ends get from the machine: the mixer's sound and the rendered picture.
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/opl.h"
+#include "platform/palette.h"
+#include "platform/ports.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
 #include "platform/machine/mixer.h"
@@ -148,6 +152,70 @@ TEST_F(SoundAndPicture, GraphicsModesRenderAtTheirSizeThroughTheDac) {
     pc::machine::RenderPicture(m, p);
     EXPECT_EQ(p.width, 1024);
     EXPECT_EQ(p.height, 768);
+}
+
+// The window draws only what changed since its last picture; after every kind of change the
+// kept picture must equal a fresh one, and every pixel that changed must lie in the rectangle
+// given back.
+TEST_F(SoundAndPicture, PicturesDrawnOnlyWhereTheyChangedEqualFreshOnes) {
+    pc::machine::Machine& m = M();
+    ASSERT_TRUE(pc::machine::TheFont().error.empty()) << pc::machine::TheFont().error;
+    auto dac = [](uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+        pc::OutPort(pc::kDacWriteIndex, index);
+        for (uint8_t c : {r, g, b}) pc::OutPort(pc::kDacData, c);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        pc::machine::RenderOptions options;
+    };
+    const Step steps[] = {
+        {"the first picture", [] {}, {}},
+        {"a character", [] { pc::GotoXY(10, 5), pc::WriteChar('Q'); }, {}},
+        {"nothing", [] {}, {}},
+        {"a blinking cell", [] { pc::SetTextAttr(0x9E), pc::WriteChar('B'); }, {}},
+        {"blink in its hidden phase", [] {}, {.blinkVisible = false}},
+        {"the cursor moves", [] { pc::GotoXY(70, 20); }, {.blinkVisible = false}},
+        {"the cursor in its hidden phase", [] {}, {.blinkVisible = false, .cursorVisible = false}},
+        {"the cursor's shape", [] { pc::BiosSetCursorShape(0, 7); }, {}},
+        {"a text colour through the DAC", [&] { dac(7, 63, 0, 0); }, {}},
+        {"an attribute palette register", [] { pc::BiosSetPaletteRegister(1, 9); }, {}},
+        {"the cursor hidden", [] { pc::BiosSetCursorShape(0x20, 0); }, {}},
+        {"mode 13h", [] { pc::BiosSetMode(0x13); }, {}},
+        {"two pixels", [] { pc::PokeByte(0xA000, 321, 40), pc::PokeByte(0xA000, 64000 - 1, 41); }, {}},
+        {"a colour of the DAC", [&] { dac(40, 10, 20, 30); }, {}},
+        {"mode 12h, planar", [] { pc::BiosSetMode(0x12); }, {}},
+        {"a planar pixel", [] { pc::OutPort(0x3C4, 2), pc::OutPort(0x3C5, 4), pc::PokeByte(0xA000, 8000, 0x81); }, {}},
+        {"VBE 1024x768", [] { pc::VbeSetMode(0x105); }, {}},
+        {"back to text", [] { pc::BiosSetMode(3), pc::Write("again"); }, {}},
+    };
+    pc::machine::Picture kept, fresh;
+    pc::machine::PictureMemo memo;
+    for (const Step& step : steps) {
+        std::vector<uint32_t> before = kept.pixels;
+        int beforeWidth = kept.width;
+        step.change();
+        pc::machine::PixelRect r = pc::machine::UpdatePicture(m, kept, memo, step.options);
+        pc::machine::RenderPicture(m, fresh, step.options);
+        ASSERT_EQ(kept.width, fresh.width) << step.name;
+        ASSERT_EQ(kept.height, fresh.height) << step.name;
+        EXPECT_TRUE(kept.pixels == fresh.pixels) << step.name;
+        if (beforeWidth != kept.width || before.size() != kept.pixels.size()) {
+            EXPECT_EQ(r, (pc::machine::PixelRect{0, 0, kept.width, kept.height})) << step.name;
+            continue;
+        }
+        int outside = 0;
+        for (int y = 0; y < kept.height; ++y)
+            for (int x = 0; x < kept.width; ++x) {
+                size_t i = static_cast<size_t>(y) * kept.width + x;
+                bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                if (before[i] != kept.pixels[i] && !inside) ++outside;
+            }
+        EXPECT_EQ(outside, 0) << step.name;
+        if (std::string(step.name) == "nothing") {
+            EXPECT_TRUE(r.Empty()) << step.name;
+        }
+    }
 }
 
 }  // namespace

@@ -471,4 +471,79 @@ TEST_F(AnsiFiles, RandomBytesShowWithoutHarm) {
     EXPECT_EQ(pc::WindowRight(), 80);
 }
 
+// The display takes a piece's glyphs and parameters in runs; what it leaves must be what the
+// same characters leave given one by one to AnsiPutChar: every byte of text memory, the
+// cursor, the attribute and the interpreter, with sequences cut by line ends and by the
+// 255-character pieces of long lines.
+TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
+    struct Outcome {
+        std::vector<uint8_t> text;
+        int column = 0, row = 0;
+        uint8_t attr = 0, state = 0;
+        std::string params;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto outcome = [&] {
+        Outcome o;
+        for (const auto& b : M().video.text) o.text.push_back(Load(b));
+        o.column = pc::WhereX();
+        o.row = pc::WhereY();
+        o.attr = pc::TextAttr();
+        o.state = viewer::Ansi().ansiState;
+        o.params = viewer::Ansi().ansiParams;
+        return o;
+    };
+    // Sequences of every kind (homes and clears rare, so that the bottom rows are reached),
+    // stray escapes and controls, runs of letters, and whole 80-column rows as text art is
+    // drawn, which end on the bottom-right cell.
+    const std::string finals = "mmmmmmCCCCABDsuKHfJ?x";
+    const std::string controls = "\t\f\b\n\a\x01\x1b";
+    std::mt19937 random(2718);
+    auto sequence = [&] {
+        std::string s = "\x1b[";
+        for (uint32_t n = random() % 8; n > 0; --n) s += ";0123456789"[random() % 11];
+        return s + finals[random() % finals.size()];
+    };
+    for (int file = 0; file < 40; ++file) {
+        std::vector<std::string> lines;
+        for (int n = 1 + static_cast<int>(random() % 80); n > 0; --n) {
+            std::string line;
+            uint32_t kind = random() % 8;
+            if (kind == 1) line = std::string(80, 'r');
+            size_t length = kind == 0 ? 200 + random() % 400 : kind == 1 ? 0 : random() % 90;
+            while (line.size() < length) {
+                uint32_t r = random() % 16;
+                if (r < 3) line += sequence();
+                else if (r < 4) line += controls[random() % controls.size()];
+                else if (r < 5 && random() % 8 == 0)  // past the 255 characters a sequence keeps
+                    line += "\x1b[" + std::string(200 + random() % 100, ';') + "1;5;7m";
+                else line += std::string(1 + random() % 12, static_cast<char>('a' + random() % 26));
+            }
+            lines.push_back(line);
+        }
+        // Some files end inside a sequence longer than the parameters kept.
+        if (file % 4 == 0) lines.push_back("\x1b[" + std::string(300, '5'));
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+
+        Fresh();
+        Make("RUNS.ANS", bytes);
+        Show("RUNS    .ANS");
+        Outcome shown = outcome();
+
+        Fresh();
+        pc::TextBackground(0);
+        pc::ClearScreen();
+        for (const std::string& line : lines) {
+            for (size_t at = 0; at < line.size(); at += 255) Feed(std::string_view(line).substr(at, 255));
+            pc::WriteLine();
+        }
+        pc::WriteLine();
+        pc::machine::PushKey(M(), ' ', 57);
+        viewer::PressKeyMarquee();
+        EXPECT_TRUE(shown == outcome()) << "file " << file;
+        EXPECT_LE(shown.params.size(), 255u) << "file " << file;
+    }
+}
+
 }  // namespace

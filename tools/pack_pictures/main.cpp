@@ -16,19 +16,36 @@ using namespace packpictures;
 struct Plan {
     const char* name;
     Picture (*draw)();
-    bool interlaced;  // drawn in four passes, so that the whole picture shows early and sharpens
+    bool interlaced = false;  // drawn in four passes, so that the whole picture shows early and sharpens
+    int colours = 256;
+    const char* signature = "GIF89a";
+    std::vector<gif_writer::Rgb> table = {};  // a fixed table; empty: made from the picture
 };
 
+// One picture for each graphics mode the viewer picks, one too large for any of them, and the
+// older and smaller kinds of file: the first version of the format, a table of 16 colours and
+// one of 2.
 const Plan kPlans[] = {
-    {"DUNES.GIF", DrawDunes, false},
+    {"DUNES.GIF", DrawDunes},
     {"AURORA.GIF", DrawAurora, true},
-    {"NEBULA.GIF", DrawNebula, false},
+    {"NEBULA.GIF", DrawNebula},
+    {"SPIRAL.GIF", DrawSpiral},
+    {"GIANT.GIF", DrawGiant, false, 8},
+    {"SPHERES.GIF", DrawSpheres, false, 16, "GIF87a"},
+    {"MOON.GIF", DrawMoon, false, 2, "GIF89a", {{0, 0, 0}, {216, 228, 252}}},
 };
 
 bool Write(const std::filesystem::path& dir, const Plan& plan) {
     Picture picture = plan.draw();
-    IndexedPicture indexed = Quantise(picture);
+    IndexedPicture indexed;
+    if (plan.table.empty()) {
+        indexed = Quantise(picture, plan.colours);
+    } else {
+        indexed.palette = plan.table;
+        indexed.indices = Diffuse(picture, plan.table);
+    }
     gif_writer::Gif gif;
+    gif.signature = plan.signature;
     gif.width = static_cast<uint16_t>(picture.width);
     gif.height = static_cast<uint16_t>(picture.height);
     gif.globalTable = indexed.palette;
@@ -56,8 +73,8 @@ bool Write(const std::filesystem::path& dir, const Plan& plan) {
         std::remove(part.c_str());
         return false;
     }
-    std::printf("%s: %dx%d%s, %zu bytes\n", target.c_str(), picture.width, picture.height,
-                plan.interlaced ? " interlaced" : "", bytes.size());
+    std::printf("%s: %dx%d, %zu colours%s, %zu bytes\n", target.c_str(), picture.width, picture.height,
+                indexed.palette.size(), plan.interlaced ? ", interlaced" : "", bytes.size());
     return true;
 }
 

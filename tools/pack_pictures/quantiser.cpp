@@ -45,7 +45,8 @@ void Measure(Box& box, const std::vector<Rgb8>& samples) {
 
 }  // namespace
 
-IndexedPicture Quantise(const Picture& picture) {
+IndexedPicture Quantise(const Picture& picture, int colours) {
+    colours = std::clamp(colours, 2, 256);
     std::vector<Rgb8> samples;
     samples.reserve(picture.pixels.size());
     for (const Colour& c : picture.pixels) {
@@ -55,7 +56,7 @@ IndexedPicture Quantise(const Picture& picture) {
 
     std::vector<Box> boxes{{0, samples.size()}};
     Measure(boxes[0], samples);
-    while (boxes.size() < 256) {
+    while (boxes.size() < static_cast<size_t>(colours)) {
         // Split the box with the widest spread, weighted a little by how many pixels it holds,
         // so that large smooth areas get their share of entries.
         auto score = [](const Box& b) {
@@ -88,7 +89,11 @@ IndexedPicture Quantise(const Picture& picture) {
                                static_cast<uint8_t>(SixBits(static_cast<int>(sum[1] / n))),
                                static_cast<uint8_t>(SixBits(static_cast<int>(sum[2] / n)))});
     }
-    out.palette.resize(256);
+    out.palette.resize(static_cast<size_t>(colours));
+    if (colours < 256) {
+        out.indices = Diffuse(picture, out.palette);
+        return out;
+    }
 
     static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     std::vector<int16_t> nearest(64 * 64 * 64, -1);
@@ -116,6 +121,45 @@ IndexedPicture Quantise(const Picture& picture) {
         }
     }
     return out;
+}
+
+std::vector<uint8_t> Diffuse(const Picture& picture, const std::vector<gif_writer::Rgb>& palette) {
+    const int w = picture.width;
+    // The errors of this row and the next, with a spare column on either side.
+    std::vector<std::array<float, 3>> here(static_cast<size_t>(w) + 2), next(here.size());
+    std::vector<uint8_t> indices;
+    indices.reserve(picture.pixels.size());
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Colour& c = picture.pixels[static_cast<size_t>(y) * w + x];
+            std::array<float, 3> want = {Clamp01(c.r) * 255 + here[x + 1][0], Clamp01(c.g) * 255 + here[x + 1][1],
+                                         Clamp01(c.b) * 255 + here[x + 1][2]};
+            size_t best = 0;
+            float bestDistance = -1;
+            for (size_t i = 0; i < palette.size(); ++i) {
+                float dr = palette[i].red - want[0], dg = palette[i].green - want[1], db = palette[i].blue - want[2];
+                float d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+                if (bestDistance < 0 || d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+            indices.push_back(static_cast<uint8_t>(best));
+            const gif_writer::Rgb& p = palette[best];
+            std::array<float, 3> error = {want[0] - p.red, want[1] - p.green, want[2] - p.blue};
+            for (int ch = 0; ch < 3; ++ch) {
+                // An error beyond the range a pixel can show is not carried, or it smears.
+                float e = std::clamp(error[ch], -128.0f, 128.0f);
+                here[x + 2][ch] += e * 7 / 16;
+                next[x][ch] += e * 3 / 16;
+                next[x + 1][ch] += e * 5 / 16;
+                next[x + 2][ch] += e * 1 / 16;
+            }
+        }
+        here.swap(next);
+        std::fill(next.begin(), next.end(), std::array<float, 3>{});
+    }
+    return indices;
 }
 
 }  // namespace packpictures

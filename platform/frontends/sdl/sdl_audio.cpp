@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <iostream>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,10 +16,16 @@ using namespace pc::machine;
 
 namespace {
 constexpr int kWantedRateHz = 48000;
-constexpr int kBlockFrames = 512;
+// About 43 ms at 48 kHz: each block wakes the sound thread, and a wake costs far more than
+// mixing a quiet block, so blocks are as long as sound can lag behind the picture unnoticed.
+constexpr int kBlockFrames = 2048;
 // Events are stamped with the machine time and queued a moment later; a block is rendered
 // only once the machine is this far past its end, so every event of it is in the queue.
 constexpr int64_t kMarginNs = 2'000'000;
+// A device that asks early is held until the machine is this much further on, so that one
+// whose clock runs a little fast (SDL's dummy device asks every 42 ms for 42.7 ms of sound)
+// waits once every few dozen blocks instead of once a block.
+constexpr int64_t kEarlySlackNs = 8'000'000;
 // A device that runs slower than the clock (or a stalled process) falls behind; past this
 // the feed skips ahead rather than letting the delay grow.
 constexpr int64_t kMaxLagNs = 250'000'000;
@@ -57,8 +62,11 @@ struct SdlAudio::Feed {
         }
         // A device that asks early (one that runs faster than the clock, or a file written
         // as fast as it can be) waits for the machine to reach the block's end.
-        for (int64_t left = endNs + kMarginNs - now; left > 0; left = endNs + kMarginNs - NowNs(*machine))
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        if (endNs + kMarginNs > now) {
+            for (int64_t left = endNs + kMarginNs + kEarlySlackNs - now; left > 0;
+                 left = endNs + kMarginNs + kEarlySlackNs - NowNs(*machine))
+                std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+        }
         mixer->Render(out, frames);
         renderedNs.store(endNs);
     }
@@ -119,10 +127,9 @@ void SdlAudio::Close() {
     }
 }
 
-machine::MachineConfig SdlAudio::OpenForMachine(const std::string& name) {
+machine::MachineConfig SdlAudio::OpenForMachine() {
     std::string error;
     bool sound = Open(error);
-    if (!sound) std::cerr << name << ": no sound: " << error << "\n";
     machine::MachineConfig config;
     config.clock = machine::ClockKind::Real;
     config.hasAudio = sound;

@@ -26,8 +26,8 @@ public:
 
     // Opens the device and describes the machine a real front end runs: the real clock, and
     // the sound devices (speaker, FM card, music) only when there is a device to hear them.
-    // A missing device is told on standard error as "<name>: no sound: <why>".
-    machine::MachineConfig OpenForMachine(const std::string& name);
+    // A missing device is not told: the program's own menus show what the machine has.
+    machine::MachineConfig OpenForMachine();
 
     struct Feed;
 

@@ -1,9 +1,12 @@
 #include "platform/frontends/sdl/window_frontend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -12,10 +15,11 @@
 
 #include "platform/frontends/blink.h"
 #include "platform/frontends/program_runner.h"
-#include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/sdl/quiet_stderr.h"
+#include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/sdl/sdl_keys.h"
 #include "platform/frontends/sdl/window_geometry.h"
+#include "platform/frontends/sdl/x11_connection.h"
 #include "platform/machine/screen_render.h"
 
 namespace pc::frontends {
@@ -24,15 +28,31 @@ using namespace pc::machine;
 
 namespace {
 
-// The machine is looked at this often for changes: once a VGA frame.
-constexpr int kLookEveryMs = 14;
+// A VGA frame: how often the machine is looked at while something happens.
+constexpr int64_t kFrameNs = 1'000'000'000 / 70;
+// After a key or a change on the screen the machine is looked at every frame for this long,
+// so that what the program draws in answer shows at once.
+constexpr int64_t kBusyForNs = 250'000'000;
+// At rest it is looked at this often: every wake of a thread costs, and a change that comes
+// with no key before it (a page of a slideshow) still shows within a twentieth of a second.
+constexpr int64_t kRestingLookNs = 50'000'000;
+// SDL's housekeeping (holding off the screen saver, among others) happens as it takes its
+// events; at rest they are taken at least this often.
+constexpr int64_t kPumpEveryNs = 1'000'000'000;
 
+// The time the blink counters next turn when they turn every `frames` VGA frames.
+int64_t NextTurnNs(int64_t now, int64_t frames) {
+    int64_t frame = now * 70 / 1'000'000'000;
+    int64_t next = (frame / frames + 1) * frames;
+    return (next * 1'000'000'000 + 69) / 70;
+}
+
+// The canvas drawn straight into the window's surface, scaled with the nearest pixel, and
+// only the rectangle that changed is sent to the display: a screen whose prompt changes twice
+// a second costs a strip of its last row, not the window.
 class Presenter {
 public:
-    Presenter(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
-    ~Presenter() {
-        if (texture_) SDL_DestroyTexture(texture_);
-    }
+    explicit Presenter(SDL_Window* window) : window_(window) {}
 
     // Whether the blink counters' turn to `phase` changes what the screen shows.
     bool BlinkMatters(BlinkPhase phase) const {
@@ -40,41 +60,46 @@ public:
                (cursorShown_ && phase.cursor != shown_.cursor);
     }
 
+    // When the blink counters next turn in a way the screen shows, or -1.
+    int64_t NextBlinkNs(int64_t now) const {
+        if (cursorShown_) return NextTurnNs(now, 8);
+        if (screenBlinks_) return NextTurnNs(now, 16);
+        return -1;
+    }
+
+    // Draws what changed since the last time; all of it after Invalidate.
     void Present(const Machine& m, BlinkPhase phase) {
         shown_ = phase;
         RenderOptions options;
         options.blinkVisible = phase.characters;
         options.cursorVisible = phase.cursor;
-        RenderPicture(m, picture_, options);
+        PixelRect changed = UpdatePicture(m, picture_, memo_, options);
         NoteBlinking(m);
         Canvas c = CanvasFor(picture_.width, picture_.height);
-        if (!texture_ || c.width != canvas_.width || c.height != canvas_.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         c.width, c.height);
+        uint32_t border = DacColour(m, Load(m.video.overscan));
+        if (!laidOut_ || c.width != canvas_.width || c.height != canvas_.height || border != border_) {
             canvas_ = c;
+            border_ = border;
+            if (!LayOut()) return;
+            SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+            Draw(placement_);
+            SDL_UpdateWindowSurface(window_);
+            return;
         }
-        pixels_.assign(static_cast<size_t>(c.width) * c.height, DacColour(m, Load(m.video.overscan)));
-        for (int y = 0; y < picture_.height; ++y)
-            std::memcpy(&pixels_[static_cast<size_t>(y + c.borderY) * c.width + c.borderX],
-                        &picture_.pixels[static_cast<size_t>(y) * picture_.width],
-                        static_cast<size_t>(picture_.width) * 4);
-        SDL_UpdateTexture(texture_, nullptr, pixels_.data(), c.width * 4);
-        Repaint();
+        if (changed.Empty()) return;
+        Rect to = Shown(changed.x + c.borderX, changed.y + c.borderY, changed.w, changed.h);
+        if (to.w <= 0 || to.h <= 0) return;
+        Draw(to);
+        SDL_Rect r{to.x, to.y, to.w, to.h};
+        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
     }
 
-    // Shows the last picture again (the window was uncovered or resized).
-    void Repaint() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (texture_) {
-            int w = 0, h = 0;
-            SDL_GetRendererOutputSize(renderer_, &w, &h);
-            Rect r = FitFourByThree(w, h);
-            SDL_Rect to{r.x, r.y, r.w, r.h};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-        }
-        SDL_RenderPresent(renderer_);
+    // The window changed size: everything is laid out and drawn again at the next Present.
+    void Invalidate() { laidOut_ = false; }
+
+    // Sends the window's contents to the display again (it was uncovered).
+    void Expose() {
+        if (laidOut_) SDL_UpdateWindowSurface(window_);
     }
 
     void ToggleFullScreen() {
@@ -86,23 +111,105 @@ public:
             SDL_GetWindowSize(window_, &savedWidth_, &savedHeight_);
             SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
+        laidOut_ = false;
     }
 
 private:
     void NoteBlinking(const Machine& m) {
         screenBlinks_ = cursorShown_ = false;
         if (!IsTextMode(m.video.mode.load())) return;
-        for (int i = 0; i < 2000 && !screenBlinks_; ++i) screenBlinks_ = Load(m.video.text[i * 2 + 1]) & 0x80;
+        for (int i = 0; i < 2000 && !screenBlinks_; ++i) screenBlinks_ = memo_.cells[i * 2 + 1] & 0x80;
         cursorShown_ = !(m.video.cursorStart.load() & 0x20) && m.video.cursorColumn.load() < 80 &&
                        m.video.cursorRow.load() < 25;
     }
 
+    bool LayOut() {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) return false;
+        placement_ = PlaceCanvas(canvas_, surface_->w, surface_->h);
+        sourceX_.resize(static_cast<size_t>(std::max(placement_.w, 0)));
+        sourceY_.resize(static_cast<size_t>(std::max(placement_.h, 0)));
+        for (int d = 0; d < placement_.w; ++d) sourceX_[d] = SourcePixel(d, placement_.w, canvas_.width);
+        for (int d = 0; d < placement_.h; ++d) sourceY_[d] = SourcePixel(d, placement_.h, canvas_.height);
+        const SDL_PixelFormat* f = surface_->format;
+        sameFormat_ = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF;
+        alpha_ = sameFormat_ ? f->Amask : 0;
+        laidOut_ = true;
+        return true;
+    }
+
+    // The window rectangle that shows the canvas rectangle: the screen pixels whose source
+    // lies in it.
+    Rect Shown(int x, int y, int w, int h) const {
+        auto span = [](const std::vector<int>& source, int origin, int from, int to, int& first, int& count) {
+            auto begin = std::lower_bound(source.begin(), source.end(), from);
+            auto end = std::lower_bound(begin, source.end(), to);
+            first = origin + static_cast<int>(begin - source.begin());
+            count = static_cast<int>(end - begin);
+        };
+        Rect r;
+        span(sourceX_, placement_.x, x, x + w, r.x, r.w);
+        span(sourceY_, placement_.y, y, y + h, r.y, r.h);
+        return r;
+    }
+
+    uint32_t CanvasPixel(int x, int y) const {
+        int px = x - canvas_.borderX, py = y - canvas_.borderY;
+        if (px < 0 || py < 0 || px >= picture_.width || py >= picture_.height) return border_;
+        return picture_.pixels[static_cast<size_t>(py) * picture_.width + px];
+    }
+
+    // Scales the canvas into the window rectangle `to`, which lies inside the placement.
+    void Draw(const Rect& to) {
+        if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+        auto* base = static_cast<uint8_t*>(surface_->pixels);
+        const int bytes = surface_->format->BytesPerPixel;
+        int lastSourceRow = -1;
+        uint8_t* lastRow = nullptr;
+        uint32_t lastRgb = 0, lastPixel = SDL_MapRGB(surface_->format, 0, 0, 0);
+        for (int y = to.y; y < to.y + to.h; ++y) {
+            uint8_t* row = base + static_cast<size_t>(y) * surface_->pitch + static_cast<size_t>(to.x) * bytes;
+            int sourceRow = sourceY_[y - placement_.y];
+            // A row drawn as tall as several screen rows is drawn once and copied.
+            if (sourceRow == lastSourceRow) {
+                std::memcpy(row, lastRow, static_cast<size_t>(to.w) * bytes);
+                continue;
+            }
+            for (int x = 0; x < to.w; ++x) {
+                uint32_t rgb = CanvasPixel(sourceX_[to.x + x - placement_.x], sourceRow);
+                if (sameFormat_) {
+                    uint32_t pixel = rgb | alpha_;
+                    std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
+                    continue;
+                }
+                if (rgb != lastRgb) {
+                    lastRgb = rgb;
+                    lastPixel = SDL_MapRGB(surface_->format, static_cast<uint8_t>(rgb >> 16),
+                                           static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+                }
+                // The pixel's bytes as the surface stores them, in the machine's byte order.
+                std::memcpy(row + static_cast<size_t>(x) * bytes,
+                            reinterpret_cast<const uint8_t*>(&lastPixel) +
+                                (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
+                            static_cast<size_t>(bytes));
+            }
+            lastSourceRow = sourceRow;
+            lastRow = row;
+        }
+        if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    }
+
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    bool laidOut_ = false;
     Canvas canvas_;
+    uint32_t border_ = 0;
+    Rect placement_;
+    std::vector<int> sourceX_, sourceY_;  // the canvas column and row of each screen pixel
+    bool sameFormat_ = false;             // the surface holds 0xRRGGBB words
+    uint32_t alpha_ = 0;
     Picture picture_;
-    std::vector<uint32_t> pixels_;
+    PictureMemo memo_;
     BlinkPhase shown_;
     bool screenBlinks_ = false, cursorShown_ = false;
     int savedWidth_ = 0, savedHeight_ = 0;
@@ -110,23 +217,27 @@ private:
 
 struct SdlSession {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
     ~SdlSession() {
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
 };
 
-bool OpenWindow(const std::string& name, SdlSession& s, std::string& whyNot) {
+// The largest picture the machine can show: its largest VBE mode.
+Canvas LargestCanvas(const MachineConfig& config) {
+    uint64_t memory = static_cast<uint64_t>(config.videoMemoryKb) * 1024;
+    if (config.hasVesa && memory >= 1024 * 768) return CanvasFor(1024, 768);
+    if (config.hasVesa && memory >= 800 * 600) return CanvasFor(800, 600);
+    return CanvasFor(640, 480);
+}
+
+bool OpenWindow(const std::string& name, const MachineConfig& config, SdlSession& s, std::string& whyNot) {
     // Without a display SDL would fall back to an offscreen driver nobody can see.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // The window's own surface, no GL: presenting through GL on a machine without a GPU
     // costs ten times the CPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     int failed = 0;
     {
         QuietStandardError quiet;
@@ -145,12 +256,15 @@ bool OpenWindow(const std::string& name, SdlSession& s, std::string& whyNot) {
         whyNot = TheFont().error;
         return false;
     }
+    SDL_Rect desktop{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     int width = 0, height = 0;
-    DefaultWindowSize(width, height);
+    InitialWindowSize(LargestCanvas(config), desktop.w, desktop.h, width, height);
     s.window = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE);
-    if (s.window) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) {
+    // The picture is drawn into the window's own surface; a display that has none for us
+    // (one that would need GL for it) counts as none.
+    if (!s.window || !SDL_GetWindowSurface(s.window)) {
         whyNot = SDL_GetError();
         return false;
     }
@@ -205,72 +319,124 @@ private:
 int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours come below
     SdlSession sdl;
-    if (!OpenWindow(name, sdl, whyNot)) return -1;
+    if (!OpenWindow(name, MachineConfig{}, sdl, whyNot)) return -1;
     EndSignals signals;
 
     SdlAudio audio;
-    Machine& m = ResetMachine(audio.OpenForMachine(name));
+    Machine& m = ResetMachine(audio.OpenForMachine());
     // While an outside program runs, keys typed into the window are not the program's.
     std::atomic<bool> outsideProgram{false};
     m.hooks.execBegin = [&outsideProgram] { outsideProgram.store(true); };
     m.hooks.execEnd = [&outsideProgram] { outsideProgram.store(false); };
     audio.Start(m);
 
-    Presenter presenter(sdl.window, sdl.renderer);
+    Presenter presenter(sdl.window);
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     SDL_StartTextInput();
 
+    // The program's end wakes the loop: through this pipe when it waits on the X connection,
+    // through an SDL event otherwise.
+    int wake[2] = {-1, -1};
+    if (pipe(wake) == 0) {
+        for (int fd : wake) {
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
     Uint32 endedEvent = SDL_RegisterEvents(1);
     ProgramThread program;
-    program.Start(main, [endedEvent] {
+    program.Start(main, [endedEvent, &wake] {
         SDL_Event e{};
         e.type = endedEvent;
         SDL_PushEvent(&e);
+        uint8_t b = 1;
+        if (wake[1] >= 0 && write(wake[1], &b, 1) < 0) {
+        }
     });
+    const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
 
     bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
+    bool eventsWaiting = true;
+    int64_t busyUntil = NowNs(m) + kBusyForNs, nextPump = 0;
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
             // An outside program the viewer waits for ends with it.
             if (code - 128 == SIGTERM || code - 128 == SIGHUP) SignalOutsideProgram(m, code - 128);
         }
-        SDL_Event e;
-        bool repaint = false;
-        for (bool got = SDL_WaitEventTimeout(&e, kLookEveryMs); got; got = SDL_PollEvent(&e)) {
-            bool dropThis = dropText && e.type == SDL_TEXTINPUT;
-            dropText = false;
-            switch (e.type) {
-                case SDL_QUIT: RequestEnd(0); break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                        repaint = true;
-                    break;
-                case SDL_KEYDOWN:
-                    if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-                        if (!e.key.repeat) presenter.ToggleFullScreen();
-                        repaint = true;
+        int64_t now = NowNs(m);
+        bool relayout = false;
+        if (xConnection < 0 || eventsWaiting || now >= nextPump) {
+            nextPump = now + kPumpEveryNs;
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                bool dropThis = dropText && e.type == SDL_TEXTINPUT;
+                dropText = false;
+                switch (e.type) {
+                    case SDL_QUIT: RequestEnd(0); break;
+                    case SDL_WINDOWEVENT:
+                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
+                        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter.Expose();
                         break;
-                    }
-                    if (auto pair = MapKeyDown(e.key.keysym)) {
-                        if (!outsideProgram.load()) PushKey(m, pair->character, pair->scanCode);
-                        dropText = true;
-                    }
-                    break;
-                case SDL_TEXTINPUT:
-                    if (dropThis || outsideProgram.load()) break;
-                    for (const KeyPair& pair : MapTextInput(e.text.text)) PushKey(m, pair.character, pair.scanCode);
-                    break;
-                default: break;
+                    case SDL_KEYDOWN:
+                        busyUntil = now + kBusyForNs;
+                        if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+                            if (!e.key.repeat) presenter.ToggleFullScreen();
+                            relayout = true;
+                            break;
+                        }
+                        if (auto pair = MapKeyDown(e.key.keysym)) {
+                            if (!outsideProgram.load()) PushKey(m, pair->character, pair->scanCode);
+                            dropText = true;
+                        }
+                        break;
+                    case SDL_TEXTINPUT:
+                        busyUntil = now + kBusyForNs;
+                        if (dropThis || outsideProgram.load()) break;
+                        for (const KeyPair& pair : MapTextInput(e.text.text)) PushKey(m, pair.character, pair.scanCode);
+                        break;
+                    default: break;
+                }
             }
         }
-        BlinkPhase phase = BlinkPhaseAt(NowNs(m));
-        if (m.changed.exchange(false) || presenter.BlinkMatters(phase)) presenter.Present(m, phase);
-        else if (repaint) presenter.Repaint();
+        if (relayout) presenter.Invalidate();
+        BlinkPhase phase = BlinkPhaseAt(now);
+        bool changed = m.changed.exchange(false);
+        if (changed) busyUntil = now + kBusyForNs;
+        eventsWaiting = false;
+        if (changed || relayout || presenter.BlinkMatters(phase)) {
+            presenter.Present(m, phase);
+            // Sending the picture waits for the X server, which may hand over events then:
+            // they are in the queue, not on the connection.
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+                eventsWaiting = true;
+                continue;
+            }
+        }
+
+        int64_t waitNs = now < busyUntil ? kFrameNs : kRestingLookNs;
+        if (int64_t blink = presenter.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
+        waitNs = std::min(waitNs, nextPump - now);
+        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
+        if (xConnection >= 0) {
+            pollfd fds[2] = {{xConnection, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            poll(fds, 2, waitMs);
+            eventsWaiting = fds[0].revents != 0;
+            if (fds[1].revents & POLLIN) {
+                uint8_t drained[16];
+                while (read(wake[0], drained, sizeof drained) > 0) {
+                }
+            }
+        } else {
+            eventsWaiting = SDL_WaitEventTimeout(nullptr, waitMs) != 0;
+        }
     }
     int code = program.Join();
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
+    for (int fd : wake)
+        if (fd >= 0) close(fd);
     if (code != 0) {
         std::string report = RuntimeErrorLine(m);
         if (!program.Failure().empty()) report = program.Failure();

@@ -1,7 +1,12 @@
 #include "platform/frontends/terminal/screen_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/machine/cp437.h"
 
@@ -33,27 +38,149 @@ void AppendNumber(std::string& out, unsigned v) {
     out += text;
 }
 
-void AppendColour(std::string& out, bool foreground, uint32_t rgb) {
+int Distance(uint32_t a, uint32_t b) {
+    int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+    int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return dr * dr + dg * dg + db * db;
+}
+
+// The levels of the xterm colour cube.
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestCubeLevel(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(kCubeLevels[i] - v) < std::abs(kCubeLevels[best] - v)) best = i;
+    return best;
+}
+
+// The 16 basic colours in ANSI order, as the VGA shows its text colours: so that a screen in
+// the default palette keeps every colour it has.
+constexpr uint32_t kBasic16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                                   0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+// A file of the terminfo database, read whole when it is a regular file of sane size.
+bool ReadEntry(const std::string& path, std::vector<uint8_t>& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 12 && st.st_size < 65536;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        ok = read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    close(fd);
+    return ok;
+}
+
+// max_colors, the 14th number of a compiled entry: 16-bit numbers in the classic format,
+// 32-bit ones in the extended one.
+int ColoursOfEntry(const std::vector<uint8_t>& e) {
+    auto word = [&](size_t at) { return static_cast<int>(e[at] | e[at + 1] << 8); };
+    int magic = word(0);
+    if (magic != 0432 && magic != 01036) return -1;
+    size_t numberBytes = magic == 01036 ? 4 : 2;
+    size_t namesBytes = static_cast<size_t>(word(2)), booleans = static_cast<size_t>(word(4));
+    size_t numbers = static_cast<size_t>(word(6));
+    constexpr size_t kMaxColours = 13;
+    if (numbers <= kMaxColours) return -1;
+    size_t at = 12 + namesBytes + booleans;
+    at += at & 1;  // the numbers start on an even byte
+    at += kMaxColours * numberBytes;
+    if (at + numberBytes > e.size()) return -1;
+    int32_t value = numberBytes == 4 ? static_cast<int32_t>(e[at] | e[at + 1] << 8 | e[at + 2] << 16 |
+                                                            static_cast<uint32_t>(e[at + 3]) << 24)
+                                     : static_cast<int16_t>(word(at));
+    return value >= 0 ? value : -1;
+}
+
+}  // namespace
+
+int TerminfoColours(const std::string& term) {
+    if (term.empty() || term.find('/') != std::string::npos || term[0] == '.') return -1;
+    std::vector<std::string> folders;
+    if (const char* dir = std::getenv("TERMINFO"); dir && *dir) folders.push_back(dir);
+    if (const char* home = std::getenv("HOME"); home && *home) folders.push_back(std::string(home) + "/.terminfo");
+    if (const char* dirs = std::getenv("TERMINFO_DIRS")) {
+        std::string list = dirs;
+        for (size_t from = 0; from <= list.size();) {
+            size_t colon = std::min(list.find(':', from), list.size());
+            if (colon > from) folders.push_back(list.substr(from, colon - from));
+            from = colon + 1;
+        }
+    }
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) folders.push_back(dir);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+    std::vector<uint8_t> entry;
+    for (const std::string& folder : folders)
+        for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
+            if (ReadEntry(folder + "/" + sub + "/" + term, entry)) return ColoursOfEntry(entry);
+    return -1;
+}
+
+ColourDepth ColourDepthFor(const char* colorterm, const char* term) {
+    std::string said = colorterm ? colorterm : "";
+    if (said == "truecolor" || said == "24bit") return ColourDepth::Direct;
+    if (!term || !*term || std::string(term) == "dumb") return ColourDepth::Basic16;
+    int colours = TerminfoColours(term);
+    if (colours < 0) return ColourDepth::Palette256;
+    return colours >= 256 ? ColourDepth::Palette256 : ColourDepth::Basic16;
+}
+
+int NearestXterm256(uint32_t rgb) {
+    int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF), b = static_cast<int>(rgb & 0xFF);
+    // The cube is a grid, so its nearest point is the nearest level on each axis; the nearest
+    // grey is the one nearest the mean. The better of the two is the nearest entry.
+    int ri = NearestCubeLevel(r), gi = NearestCubeLevel(g), bi = NearestCubeLevel(b);
+    uint32_t cube = static_cast<uint32_t>(kCubeLevels[ri] << 16 | kCubeLevels[gi] << 8 | kCubeLevels[bi]);
+    int grey = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
+    int level = 8 + grey * 10;
+    uint32_t greyRgb = static_cast<uint32_t>(level << 16 | level << 8 | level);
+    if (Distance(rgb, greyRgb) < Distance(rgb, cube)) return 232 + grey;
+    return 16 + 36 * ri + 6 * gi + bi;
+}
+
+int NearestBasic16(uint32_t rgb) {
+    int best = 0;
+    for (int i = 1; i < 16; ++i)
+        if (Distance(rgb, kBasic16[i]) < Distance(rgb, kBasic16[best])) best = i;
+    return best;
+}
+
+void AppendSgrColour(std::string& out, ColourDepth depth, bool foreground, uint32_t rgb) {
     if (rgb == kTerminalDefault) {
         out += foreground ? "39" : "49";
         return;
     }
-    out += foreground ? "38;2;" : "48;2;";
-    AppendNumber(out, (rgb >> 16) & 0xFF);
-    out += ';';
-    AppendNumber(out, (rgb >> 8) & 0xFF);
-    out += ';';
-    AppendNumber(out, rgb & 0xFF);
+    switch (depth) {
+        case ColourDepth::Direct:
+            out += foreground ? "38;2;" : "48;2;";
+            AppendNumber(out, (rgb >> 16) & 0xFF);
+            out += ';';
+            AppendNumber(out, (rgb >> 8) & 0xFF);
+            out += ';';
+            AppendNumber(out, rgb & 0xFF);
+            return;
+        case ColourDepth::Palette256:
+            out += foreground ? "38;5;" : "48;5;";
+            AppendNumber(out, static_cast<unsigned>(NearestXterm256(rgb)));
+            return;
+        case ColourDepth::Basic16: {
+            int n = NearestBasic16(rgb);
+            AppendNumber(out, static_cast<unsigned>((foreground ? 30 : 40) + (n < 8 ? n : 60 + n - 8)));
+            return;
+        }
+    }
 }
-
-}  // namespace
 
 void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisible,
                         std::vector<TermCell>& cells, TermCursor& cursor) {
     cells.assign(static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0), TermCell{});
     cursor = TermCursor{};
     blinks_ = false;
-    if (columns < 80 || rows < 25) {
+    if (TooSmall(columns, rows)) {
         Message("The screen needs a terminal of at least 80x25; this one is " + std::to_string(columns) + "x" +
                     std::to_string(rows) + ".",
                 columns, rows, cells);
@@ -66,11 +193,13 @@ void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisib
     }
     uint32_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = DacColour(m, AttributeDacIndex(m, i));
+    // The screen in the middle of a larger terminal.
+    const int left = (columns - 80) / 2, top = (rows - 25) / 2;
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             size_t at = static_cast<size_t>((row * 80 + col) * 2);
             uint8_t ch = Load(v.text[at]), attr = Load(v.text[at + 1]);
-            TermCell& c = cells[static_cast<size_t>(row) * columns + col];
+            TermCell& c = cells[static_cast<size_t>(top + row) * columns + left + col];
             c.fg = palette[attr & 15];
             c.bg = palette[(attr >> 4) & 7];
             bool hidden = (attr & 0x80) && !blinkVisible;
@@ -78,9 +207,10 @@ void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisib
             c.glyph = hidden ? U' ' : Printable(Cp437ToUnicode(ch));
         }
     }
-    cursor.column = v.cursorColumn.load();
-    cursor.row = v.cursorRow.load();
-    cursor.visible = !(v.cursorStart.load() & 0x20) && cursor.column < 80 && cursor.row < 25;
+    int column = v.cursorColumn.load(), row = v.cursorRow.load();
+    cursor.visible = !(v.cursorStart.load() & 0x20) && column < 80 && row < 25;
+    cursor.column = left + column;
+    cursor.row = top + row;
 }
 
 void CellBuilder::Graphics(const Machine& m, int columns, int rows, std::vector<TermCell>& cells) {
@@ -132,9 +262,9 @@ void ScreenWriter::Reset(int columns, int rows) {
 void ScreenWriter::Pen(const TermCell& c, std::string& out) {
     if (penKnown_ && penFg_ == c.fg && penBg_ == c.bg) return;
     out += "\x1b[";
-    AppendColour(out, true, c.fg);
+    AppendSgrColour(out, depth_, true, c.fg);
     out += ';';
-    AppendColour(out, false, c.bg);
+    AppendSgrColour(out, depth_, false, c.bg);
     out += 'm';
     penKnown_ = true;
     penFg_ = c.fg;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <iostream>
@@ -105,7 +106,7 @@ void TerminalSize(int& columns, int& rows) {
 
 class Terminal {
 public:
-    explicit Terminal(Machine& m) : m_(m) {}
+    Terminal(Machine& m, ColourDepth depth) : m_(m), writer_(depth) {}
 
     void Take() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -150,8 +151,20 @@ public:
         if (n < 0) return errno == EINTR || errno == EAGAIN;
         std::vector<KeyPair> keys;
         decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)), NowNs(m_), keys);
-        for (const KeyPair& k : keys) PushKey(m_, k.character, k.scanCode);
+        Deliver(keys);
         return true;
+    }
+
+    // Keys for the program; while the terminal is too small to show the screen they are
+    // dropped, so that nothing changes where nobody can see it.
+    void Deliver(const std::vector<KeyPair>& keys) {
+        if (CellBuilder::TooSmall(columns_, rows_)) return;
+        for (const KeyPair& k : keys) PushKey(m_, k.character, k.scanCode);
+    }
+
+    void DeliverExpired(const std::vector<KeyPair>& keys) {
+        std::lock_guard<std::mutex> hold(lock_);
+        Deliver(keys);
     }
 
     bool Taken() {
@@ -200,16 +213,19 @@ private:
     BlinkPhase shownPhase_;
 };
 
-std::string Sgr(uint32_t fg, uint32_t bg) {
-    char text[64];
-    std::snprintf(text, sizeof text, "\x1b[0;38;2;%u;%u;%u;48;2;%u;%u;%um", (fg >> 16) & 0xFF, (fg >> 8) & 0xFF,
-                  fg & 0xFF, (bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
-    return text;
+std::string Sgr(ColourDepth depth, uint32_t fg, uint32_t bg) {
+    std::string out = "\x1b[0;";
+    AppendSgrColour(out, depth, true, fg);
+    out += ';';
+    AppendSgrColour(out, depth, false, bg);
+    return out + "m";
 }
 
 }  // namespace
 
-std::string FinalScreenText(const Machine& m) {
+ColourDepth TerminalColourDepth() { return ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM")); }
+
+std::string FinalScreenText(const Machine& m, ColourDepth depth) {
     if (!IsTextMode(m.video.mode.load())) return {};
     auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
         size_t at = static_cast<size_t>((row * 80 + col) * 2);
@@ -236,7 +252,7 @@ std::string FinalScreenText(const Machine& m) {
             attr &= 0x7F;
             if (attr != pen) {
                 out += attr == 0x07 ? std::string("\x1b[0m")
-                                    : Sgr(DacColour(m, AttributeDacIndex(m, attr & 15)),
+                                    : Sgr(depth, DacColour(m, AttributeDacIndex(m, attr & 15)),
                                           DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7)));
                 pen = attr;
             }
@@ -255,7 +271,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
-    MachineConfig config = audio.OpenForMachine(name);
+    MachineConfig config = audio.OpenForMachine();
 
     int wake[2];
     if (pipe(wake) != 0) {
@@ -270,7 +286,8 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     endSignals = 0;
 
     Machine& m = ResetMachine(config);
-    Terminal terminal(m);
+    const ColourDepth depth = TerminalColourDepth();
+    Terminal terminal(m, depth);
     terminal.rawTermios_ = RawMode(savedTermios);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
@@ -329,14 +346,14 @@ int RunTerminal(const std::string& name, ProgramMain main) {
         }
         std::vector<KeyPair> keys;
         decoder.Expire(NowNs(m), keys);
-        for (const KeyPair& k : keys) PushKey(m, k.character, k.scanCode);
+        terminal.DeliverExpired(keys);
         terminal.Draw(false);
     }
     int code = program.Join();
     audio.Close();
     terminal.Draw(true);
     terminal.Give();
-    WriteAll(STDOUT_FILENO, FinalScreenText(m));
+    WriteAll(STDOUT_FILENO, FinalScreenText(m, depth));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
 
     sigaction(SIGINT, &oldInt, nullptr);

@@ -1,8 +1,10 @@
-// The terminal: the machine's screen drawn in the alternate screen with 24-bit colours and
-// code page 437 glyphs as UTF-8, keys read raw, the terminal given back as it was at every end.
+// The terminal: the machine's screen drawn in the alternate screen in the colours the
+// terminal says it has and code page 437 glyphs as UTF-8, keys read raw, the terminal given
+// back as it was at every end.
 #pragma once
 #include <string>
 
+#include "platform/frontends/terminal/screen_writer.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
 
@@ -14,6 +16,9 @@ int RunTerminal(const std::string& name, ProgramMain main);
 // The text screen as lines for the normal screen buffer, in its colours (the plain light grey
 // on black in the terminal's own colours), blank rows at the end and blanks at the ends of
 // rows left out.
-std::string FinalScreenText(const machine::Machine& m);
+std::string FinalScreenText(const machine::Machine& m, ColourDepth depth = ColourDepth::Direct);
+
+// The colour depth of the terminal the program runs in, from COLORTERM and TERM.
+ColourDepth TerminalColourDepth();
 
 }  // namespace pc::frontends

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: CPack builds it from the build tree into a scratch
+# folder; its dependencies are packages this system has; dpkg -x unpacks it into a scratch root
+# where the installed pcrun runs the installed programs and man renders every page without a
+# warning; dpkg installs it into another scratch root and removes it again without a trace.
+# Usage: deb_test.sh BUILD_DIR. Exit 77 (skipped) without dpkg-deb.
+set -euo pipefail
+build=$1
+for tool in dpkg-deb dpkg cpack man; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/deb-test-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# CPack installs the build tree into its own staging folder under -B; nothing is written into
+# the build tree's own package folder.
+cpack --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack failed"; }
+debs=("$scratch"/cpack/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+
+# Dependencies: the libraries the programs link and the font, each a package installed here
+# in a version the package accepts, and nothing of the build (compilers, test frameworks).
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for wanted in libsdl2-2.0-0 libxmp4 libadplug-2.3.3-0 libpng16-16 zlib1g console-data libc6 libstdc++6; do
+    [[ ", $depends," == *", $wanted"[\ ,]* ]] || fail "$wanted is not among the dependencies"
+done
+[[ $depends != *gtest* && $depends != *-dev* ]] || fail "a build dependency in Depends: $depends"
+IFS=',' read -ra clauses <<<"$depends"
+for clause in "${clauses[@]}"; do
+    clause=${clause# }
+    name=${clause%% *}
+    installed=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null || true)
+    [ -n "$installed" ] || fail "$name is not installed on this system"
+    if [[ $clause == *"("* ]]; then
+        relation=${clause#*(}
+        relation=${relation%)}
+        dpkg --compare-versions "$installed" "${relation%% *}" "${relation#* }" ||
+            fail "$name $installed does not satisfy ($relation)"
+    fi
+done
+
+# What it holds.
+dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
+for file in usr/bin/morvanti usr/bin/appgen usr/bin/pcrun usr/share/man/man1/morvanti.1.gz \
+    usr/share/man/man1/appgen.1.gz usr/share/man/man1/pcrun.1.gz usr/share/morvanti/pack/00README.ZEN \
+    usr/share/morvanti/pack/ZENTO1.MOD usr/share/morvanti/pack/ZENTO2.MOD usr/share/morvanti/pack/SPIRAL.GIF \
+    usr/share/doc/morvanti/CHANGELOG.md; do
+    grep -qx "\./$file" "$scratch/contents" || fail "the package lacks /$file"
+done
+! grep -E '/(ZENTO\.TMP|\.gitignore|[^/]*\.part)$|consolefonts' "$scratch/contents" ||
+    fail "the package holds a file it should not"
+
+# Unpacked: the installed programs answer, and pcrun runs each of them once.
+root=$scratch/root
+dpkg -x "$deb" "$root"
+for program in morvanti appgen pcrun; do
+    out=$("$root/usr/bin/$program" --version) || fail "$program --version"
+    [[ $out == "$program "[0-9]* ]] || fail "$program --version says '$out'"
+    "$root/usr/bin/$program" --help | grep -q Esc || fail "$program --help names no keys"
+done
+pack=$root/usr/share/morvanti/pack
+"$root/usr/bin/pcrun" -C "$pack" -k 'N Enter Space Esc' --text "$scratch/viewer.txt" \
+    --log "$scratch/viewer.log" morvanti || fail "the installed viewer ended with status $?"
+grep -q " file open 00README.ZEN" "$scratch/viewer.log" || fail "the viewer did not show the read-me"
+tail -n 1 "$scratch/viewer.log" | grep -q " exit 0$" || fail "the viewer did not end with exit 0"
+[ ! -e "$pack/ZENTO.TMP" ] || fail "the viewer left its list file in the pack"
+mkdir "$scratch/home"
+"$root/usr/bin/pcrun" -C "$scratch/home" -k 'Space Esc' --text "$scratch/appgen.txt" appgen ||
+    fail "the installed generator ended with status $?"
+head -n 1 "$scratch/appgen.txt" | grep -q "ZENTO Application Generator v2.1" ||
+    fail "the generator's credit line is missing: $(head -n 1 "$scratch/appgen.txt")"
+
+# Every page renders, and man has nothing to warn about.
+for page in morvanti appgen pcrun; do
+    file=$root/usr/share/man/man1/$page.1.gz
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$scratch/$page.warnings") ||
+        fail "man -l $page failed"
+    [ ! -s "$scratch/$page.warnings" ] || { cat "$scratch/$page.warnings"; fail "man warns about $page.1"; }
+    grep -q "EXIT STATUS" <<<"$text" || fail "$page.1 has no EXIT STATUS"
+done
+
+# Installed and removed by dpkg in a root of its own: nothing is left behind.
+admin=$scratch/dpkg-root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+touch "$admin/status" "$admin/available"
+force=--force-depends  # the scratch root's own database knows no other package
+[ "$(id -u)" -eq 0 ] || force="$force,not-root"
+dpkg --root="$scratch/dpkg-root" --log=/dev/null "$force" -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
+[ -x "$scratch/dpkg-root/usr/bin/morvanti" ] || fail "dpkg -i did not install morvanti"
+dpkg --root="$scratch/dpkg-root" --log=/dev/null "$force" -r morvanti >>"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log"; fail "dpkg -r failed"; }
+left=$(find "$scratch/dpkg-root" -mindepth 1 -path "$scratch/dpkg-root/var" -prune -o -print)
+[ -z "$left" ] || fail "dpkg -r left: $left"
+echo "ok: $(basename "$deb"), $(stat -c %s "$deb") bytes"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# What the release says of itself agrees everywhere: the version in the build, in each
+# program's --version, its manual page and the changelog; pcrun's options in its --help, its
+# manual page and the README, each one pcrun takes; the keys in each program's --help and page.
+# Usage: release_facts_test.sh SOURCE_DIR BUILD_DIR VERSION
+set -euo pipefail
+source=$1 build=$2 version=$3
+fail() { echo "FAIL: $*" >&2; status=1; }
+status=0
+declare -A binary=([morvanti]=viewer/morvanti [appgen]=appgen/appgen [pcrun]=tools/pcrun/pcrun)
+
+for program in morvanti appgen pcrun; do
+    said=$("$build/${binary[$program]}" --version)
+    [ "$said" = "$program $version" ] || fail "$program --version says '$said', the build is $version"
+    grep -q "^\.TH [A-Z]* 1 \"[^\"]*\" \"$program $version\"" "$source/docs/man/$program.1" ||
+        fail "$program.1 is not the page of version $version"
+done
+first=$(grep -m 1 '^## ' "$source/CHANGELOG.md" || true)
+[[ $first == *"$version"* ]] || fail "CHANGELOG.md starts with '$first', not with $version"
+
+# pcrun's options, as each place names them.
+# (--help and --version are left out: the help and the README do not list themselves.)
+options_of() {
+    grep -oE '(^|[][[:space:](|,])(-[A-Za-z]|--[a-z][a-z-]+)\b' | grep -oE -- '-.*' | grep -vxE -- '-h|--help|--version' |
+        sort -u
+}
+from_help=$("$build/tools/pcrun/pcrun" --help | options_of)
+from_page=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$source/docs/man/pcrun.1" | sed 's/\\-/-/g' | options_of)
+from_readme=$(sed -n '/^pcrun \[options\]/,/^script tokens/p' "$source/README.md" | options_of)
+for place in help page readme; do
+    var=from_$place
+    [ "${!var}" = "$from_page" ] || fail "pcrun's options differ between its page and its $place:
+$(diff <(echo "$from_page") <(echo "${!var}") || true)"
+done
+for option in $from_page; do
+    if "$build/tools/pcrun/pcrun" "$option" 2>&1 </dev/null | grep -q "unknown option"; then
+        fail "pcrun does not take $option"
+    fi
+done
+
+# The keys: each program's --help and page name them all.
+keys_morvanti="Up Down Enter F1 F2 F3 F4 F5 Esc Alt+Enter"
+keys_appgen="Up Down Enter Esc Tab Shift+Tab Backspace Del Ctrl+Y Ctrl+X Alt+Enter"
+for program in morvanti appgen; do
+    help=$("$build/${binary[$program]}" --help)
+    page=$(sed 's/\\//g; s/"//g' "$source/docs/man/$program.1")
+    var=keys_$program
+    for key in ${!var}; do
+        grep -qF -- "$key" <<<"$help" || fail "$program --help does not name $key"
+        grep -qF -- "$key" <<<"$page" || fail "$program.1 does not name $key"
+    done
+done
+[ $status -eq 0 ] && echo "ok: version $version, pcrun's options: $(echo $from_page)"
+exit $status
