@@ -18,14 +18,6 @@ int64_t SteadyNs() {
         .count();
 }
 
-struct TimerThread {
-    std::thread thread;
-    std::mutex lock;
-    std::condition_variable stop;
-    bool stopping = false;
-};
-std::unique_ptr<TimerThread> timerThread;
-
 thread_local bool runningTickHandler = false;
 
 void RunTick(Machine& m) {
@@ -46,6 +38,8 @@ void SkipToNextTick(Machine& m, int64_t now) {
 }  // namespace
 
 bool InTickHandler() { return runningTickHandler; }
+
+bool OnTimerThread(Machine& m) { return m.clock.kind == ClockKind::Real && runningTickHandler; }
 
 int64_t NowNs(Machine& m) {
     if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
@@ -91,7 +85,7 @@ void AdvanceNs(Machine& m, int64_t ns) {
     }
     int64_t deadline = NowNs(m) + ns;
     std::unique_lock<std::mutex> hold(m.waitLock);
-    while (!m.endRequested.load() || m.exiting) {
+    while (!m.endRequested.load() || m.exiting.load()) {
         int64_t left = deadline - NowNs(m);
         if (left <= 0) break;
         m.waitWake.wait_for(hold, std::chrono::nanoseconds(left));
@@ -100,16 +94,38 @@ void AdvanceNs(Machine& m, int64_t ns) {
     CheckEnd(m);
 }
 
+void BusyCost(Machine& m, int64_t ns) {
+    if (m.clock.kind == ClockKind::Virtual) {
+        AdvanceNs(m, ns);
+        return;
+    }
+    if (runningTickHandler) return;
+    m.clock.busyDebtNs += ns;
+    if (m.clock.busyDebtNs < kBusySleepStepNs) {
+        CheckEnd(m);
+        return;
+    }
+    int64_t debt = m.clock.busyDebtNs;
+    m.clock.busyDebtNs = 0;
+    AdvanceNs(m, debt);
+}
+
+int64_t BusyNowNs(Machine& m) {
+    if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
+    return runningTickHandler ? NowNs(m) : NowNs(m) + m.clock.busyDebtNs;
+}
+
 void StartTimerThread(Machine& m) {
-    if (m.clock.kind != ClockKind::Real || timerThread) return;
-    timerThread = std::make_unique<TimerThread>();
-    timerThread->thread = std::thread([&m] {
-        std::unique_lock<std::mutex> hold(timerThread->lock);
-        while (!timerThread->stopping) {
+    TimerState& t = m.timer;
+    if (m.clock.kind != ClockKind::Real || t.thread.joinable()) return;
+    t.stopping = false;
+    t.thread = std::thread([&m, &t] {
+        std::unique_lock<std::mutex> hold(t.threadLock);
+        while (!t.stopping) {
             int64_t due = TickTimeNs(m.clock.nextTick);
             int64_t left = due - NowNs(m);
             if (left > 0) {
-                timerThread->stop.wait_for(hold, std::chrono::nanoseconds(left));
+                t.threadWake.wait_for(hold, std::chrono::nanoseconds(left));
                 continue;
             }
             hold.unlock();
@@ -123,15 +139,15 @@ void StartTimerThread(Machine& m) {
     });
 }
 
-void StopTimerThread(Machine&) {
-    if (!timerThread) return;
+void StopTimerThread(Machine& m) {
+    TimerState& t = m.timer;
+    if (!t.thread.joinable()) return;
     {
-        std::lock_guard<std::mutex> hold(timerThread->lock);
-        timerThread->stopping = true;
+        std::lock_guard<std::mutex> hold(t.threadLock);
+        t.stopping = true;
     }
-    timerThread->stop.notify_all();
-    timerThread->thread.join();
-    timerThread.reset();
+    t.threadWake.notify_all();
+    t.thread.join();
 }
 
 }  // namespace pc::machine
@@ -146,21 +162,8 @@ void Delay(uint32_t ms) {
 }
 
 void SpinWait() {
-    Machine& m = TheMachine();
     constexpr int64_t kSpinPassNs = 1'000;
-    constexpr int64_t kSpinSleepStepNs = 10'000'000;  // as the key polls: under a VGA frame
-    if (m.clock.kind == ClockKind::Virtual) {
-        AdvanceNs(m, kSpinPassNs);
-        return;
-    }
-    m.clock.pollDebtNs += kSpinPassNs;
-    if (m.clock.pollDebtNs < kSpinSleepStepNs) {
-        CheckEnd(m);
-        return;
-    }
-    int64_t debt = m.clock.pollDebtNs;
-    m.clock.pollDebtNs = 0;
-    AdvanceNs(m, debt);
+    BusyCost(TheMachine(), kSpinPassNs);
 }
 
 uint64_t ElapsedMs() { return static_cast<uint64_t>(NowNs(TheMachine()) / 1'000'000); }

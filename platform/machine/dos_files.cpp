@@ -174,10 +174,12 @@ void RemoveScratchFiles() {
 }
 
 // The host name a created file gets: the existing file (or link) of that DOS name, or the
-// name in capitals.
+// name in capitals. A name DOS could not hold (too long, a blank inside, a character outside
+// its set) is refused, as DOS refuses it: the file would only be seen under an alias, and
+// the name it was created by would not open it.
 int HostNameForCreate(std::string_view name, std::string& host, std::string& dosName) {
     dosName = CanonicalDosName(name);
-    if (dosName.empty()) return dos_error::kPathNotFound;
+    if (dosName.empty() || !IsDosName(dosName)) return dos_error::kPathNotFound;
     if (auto entry = FindEntry(dosName)) {
         struct stat st {};
         bool link = lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -52,6 +52,8 @@ std::string Filtered(std::string_view s, size_t limit) {
 
 }  // namespace
 
+bool IsDosName(std::string_view name) { return Plain83(name) == name; }
+
 std::string CanonicalDosName(std::string_view name) {
     if (name.find_first_of("/\\:") != std::string_view::npos) return {};
     std::string up = Upper(name);
@@ -218,21 +220,28 @@ std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t re
     ViewCache& cache = Cache();
     ++cache.stats.builds;
 
-    // Names that are 8.3 in capitals keep them, the first in name order when several spell
-    // the same; the rest get aliases afterwards, in name order too.
+    // A name spelt exactly as its DOS name owns it, since such a file opens without a look at
+    // the directory. The other names that are 8.3 in capitals (small letters, a leading dot)
+    // keep them next, the first in name order when several spell the same; the rest get
+    // aliases afterwards, in name order too.
     std::unordered_set<std::string> taken;
     std::vector<size_t> needAlias;
-    view->names.reserve(hosts.size());
-    for (std::string& host : hosts) {
-        std::string_view visible = host;
+    std::vector<std::optional<std::string>> plain(hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        std::string_view visible = hosts[i];
         visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
+        plain[i] = Plain83(visible);
+        if (plain[i] && *plain[i] == hosts[i]) taken.insert(*plain[i]);
+    }
+    view->names.reserve(hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i) {
         DosName name;
-        if (auto plain = Plain83(visible); plain && taken.insert(*plain).second) {
-            name.dosName = std::move(*plain);
+        if (plain[i] && (*plain[i] == hosts[i] || taken.insert(*plain[i]).second)) {
+            name.dosName = std::move(*plain[i]);
         } else {
             needAlias.push_back(view->names.size());
         }
-        name.hostName = std::move(host);
+        name.hostName = std::move(hosts[i]);
         view->names.push_back(std::move(name));
     }
     AliasNumbers numbers(taken, cache.stats.aliasProbes);
@@ -301,10 +310,9 @@ std::optional<DosEntry> Describe(const DosName& name) {
 std::optional<DosEntry> FindEntry(std::string_view dosName) {
     std::string wanted = CanonicalDosName(dosName);
     if (wanted.empty()) return std::nullopt;
-    // A file already named in capitals owns its DOS name (capitals sort before every other
-    // spelling), unless a hidden twin with a leading dot comes first: then the view decides.
-    // Such a file opens without a look at the whole directory.
-    if (Plain83(wanted) == wanted && access(("." + wanted).c_str(), F_OK) != 0) {
+    // A file named exactly as its DOS name owns it (the view gives those names first), so it
+    // opens without a look at the whole directory.
+    if (IsDosName(wanted)) {
         if (auto entry = DescribeHost(wanted)) {
             entry->dosName = wanted;
             return entry;

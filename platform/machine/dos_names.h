@@ -59,6 +59,9 @@ std::optional<DosEntry> Describe(const DosName& name);
 // and the extension dropped ("ART     .ANS" is ART.ANS). Empty when it is no plain name.
 std::string CanonicalDosName(std::string_view name);
 
+// Whether a name is, as it stands, an 8.3 name in capitals of the characters DOS allows.
+bool IsDosName(std::string_view name);
+
 // The directory entry a DOS name opens, if any.
 std::optional<DosEntry> FindEntry(std::string_view dosName);
 

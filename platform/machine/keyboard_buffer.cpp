@@ -21,24 +21,20 @@ bool KeyWaiting(Machine& m) { return m.keyboard.waiting.load(std::memory_order_a
 
 namespace {
 
-// The cost of a poll that found nothing. The real clock sleeps its debt off in steps of
-// 10 ms (less than a VGA frame, so no screen shows the bursts), waking early for a key, so a
-// program spinning on the keyboard keeps its pace without burning a core: a step of 1 ms cost
-// a program in its key loop 1.5 % of a core in wake-ups alone.
-constexpr int64_t kPollSleepStepNs = 10'000'000;
-
+// The cost of a poll that found nothing: busy time, but the real clock's sleep that pays it
+// off wakes early for a key.
 void EmptyPollCost(Machine& m, int64_t costNs) {
-    if (m.clock.kind == ClockKind::Virtual) {
-        AdvanceNs(m, costNs);
+    if (m.clock.kind == ClockKind::Virtual || OnTimerThread(m)) {
+        BusyCost(m, costNs);
         return;
     }
-    m.clock.pollDebtNs += costNs;
-    if (m.clock.pollDebtNs < kPollSleepStepNs) return;
+    m.clock.busyDebtNs += costNs;
+    if (m.clock.busyDebtNs < kBusySleepStepNs) return;
     std::unique_lock<std::mutex> hold(m.keyboard.lock);
-    m.keyboard.arrived.wait_for(hold, std::chrono::nanoseconds(m.clock.pollDebtNs), [&] {
+    m.keyboard.arrived.wait_for(hold, std::chrono::nanoseconds(m.clock.busyDebtNs), [&] {
         return !m.keyboard.keys.empty() || m.endRequested.load();
     });
-    m.clock.pollDebtNs = 0;
+    m.clock.busyDebtNs = 0;
     hold.unlock();
     CheckEnd(m);
 }

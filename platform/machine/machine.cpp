@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
@@ -10,19 +11,23 @@
 namespace pc::machine {
 
 namespace {
-std::unique_ptr<Machine> theMachine;
 void BiosTickHandler() {}  // the vector the BIOS leaves: an interrupt return
 }
 
-Machine* currentMachine = nullptr;
+std::unique_ptr<Machine> theMachine;
 
-Machine& MakeFirstMachine() { return ResetMachine(MachineConfig{}); }
+void NoMachine() {
+    std::fputs("platform: a service was called with no machine made (ResetMachine comes first)\n", stderr);
+    std::abort();
+}
+
+Machine::~Machine() { StopTimerThread(*this); }
+
+void DropMachine() { theMachine.reset(); }
 
 Machine& ResetMachine(const MachineConfig& config) {
-    if (theMachine) StopTimerThread(*theMachine);
-    auto fresh = std::make_unique<Machine>();
-    currentMachine = fresh.get();
-    theMachine = std::move(fresh);
+    theMachine.reset();  // its timer thread stops before the new machine exists
+    theMachine = std::make_unique<Machine>();
     Machine& m = *theMachine;
     m.config = config;
     m.clock.kind = config.clock;
@@ -66,8 +71,8 @@ void AppendEscaped(std::string& line, std::string_view text) {
 
 void Log(Machine& m, std::string_view kind, std::string_view details) {
     if (!m.hooks.logLine) return;
-    std::lock_guard<std::recursive_mutex> hold(m.logLock);
-    if (m.dac.pendingEntries > 0 && kind != "dac") FlushDacLog(m);
+    DeviceHold hold(m);
+    if (kind != "dac") FlushDacLog(m);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%" PRId64 " ", NowNs(m) / 1'000'000);
     std::string line = stamp;
@@ -77,13 +82,6 @@ void Log(Machine& m, std::string_view kind, std::string_view details) {
         AppendEscaped(line, details);
     }
     m.hooks.logLine(line);
-}
-
-void FlushDacLog(Machine& m) {
-    if (m.dac.pendingEntries <= 0) return;
-    int entries = m.dac.pendingEntries, first = m.dac.pendingFirst;
-    m.dac.pendingEntries = 0;
-    Log(m, "dac", std::to_string(entries) + " " + std::to_string(first));
 }
 
 void RequestEnd(int exitCode) { RequestEnd(TheMachine(), exitCode); }
@@ -99,14 +97,14 @@ void RequestEnd(Machine& m, int exitCode) {
 }
 
 void TakeEnd(Machine& m) {
-    if (m.exiting || !m.endRequested.load() || InTickHandler()) return;
+    if (InTickHandler() || m.exiting.load() || !m.endRequested.load()) return;
     throw ProgramEnd{m.endCode.load()};
 }
 
 int RunProgram(ProgramMain main) {
     Machine& m = TheMachine();
     int code = 0;
-    m.exiting = false;
+    m.exiting.store(false);
     try {
         CheckEnd(m);
         main();
@@ -118,7 +116,7 @@ int RunProgram(ProgramMain main) {
         --m.timer.disableDepth;
         m.timer.interruptLock.unlock();
     }
-    m.exiting = true;
+    m.exiting.store(true);
     while (!m.exitChain.empty()) {
         auto action = std::move(m.exitChain.back());
         m.exitChain.pop_back();
@@ -155,10 +153,10 @@ void RunError(int code, const char* file, unsigned line) {
     std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code,
                   static_cast<unsigned>(segment & 0xFFFF),
                   static_cast<unsigned>(line & 0xFFFF));
-    m.exiting = true;  // the report must not be cut short by a pending end
+    m.exiting.store(true);  // the report must not be cut short by a pending end
     Write(text);
     WriteLine();
-    m.exiting = false;
+    m.exiting.store(false);
     throw ProgramEnd{code};
 }
 

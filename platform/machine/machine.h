@@ -1,6 +1,13 @@
 // The emulated PC as plain state. The program thread changes it through the platform
 // services; front ends read it and push keys. Memory and palette bytes are relaxed atomics so
 // that a front end on another thread may read them while the program writes.
+//
+// On the real clock the tick handler runs on the timer's thread. What it may reach is shared
+// safely: the ports, the devices behind them and the event log under the machine's device
+// lock (DeviceHold), the keyboard buffer under its own, the sound under the mixer's. The
+// bookkeeping of the program's own flow (busy time not yet slept off, the retrace reads, the
+// end of a DAC burst) belongs to the program's thread alone: the tick thread neither reads
+// nor changes it.
 #pragma once
 #include <array>
 #include <atomic>
@@ -12,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -64,7 +72,13 @@ struct MachineConfig {
 constexpr int64_t kRetracePeriodNs = 1'000'000'000 / 70;  // 70 Hz in text and VGA modes
 constexpr int64_t kRetraceLengthNs = 64'000;              // two scan lines of vertical sync
 constexpr int64_t kEmptyPollCostNs = 5'000;
+constexpr int64_t kPortReadCostNs = 1'000;  // one IN on the PC's ISA bus
 constexpr int64_t kDacWriteCostNs = 1'000;  // one OUT to the DAC on the PC's bus
+// The real clock sleeps busy time off in steps this long: less than a VGA frame, so no screen
+// shows the bursts, and long enough that a program spinning on the keyboard or a port keeps
+// its pace without burning a core (a step of 1 ms cost a program in its key loop 1.5 % of a
+// core in wake-ups alone).
+constexpr int64_t kBusySleepStepNs = 10'000'000;
 
 // The timer tick: PIT channel 0 divides its 1193182 Hz by 65536. Tick n is due at
 // n x 65536 x 10^9 / 1193182 ns; that product leaves 64 bits after two hours of ticks, so it is
@@ -84,8 +98,9 @@ struct Clock {
     ClockKind kind = ClockKind::Virtual;
     std::atomic<int64_t> virtualNs{0};
     int64_t realStartNs = 0;
-    int64_t pollDebtNs = 0;    // real clock: poll costs not yet slept off
-    int64_t nextTick = 1;      // number of the next tick due
+    int64_t nextTick = 1;      // number of the next tick due (the timer thread's, on the real clock)
+    // The program's flow only:
+    int64_t busyDebtNs = 0;    // real clock: busy time (empty polls, port reads, spins) not yet slept off
     uint8_t lastRetraceRead = 0;
     int sameRetraceReads = 0;
     int64_t dacBusyUntilNs = 0;  // real clock: where a burst of DAC writes would have got to
@@ -107,8 +122,8 @@ struct VideoState {
     std::atomic<uint8_t> cursorColumn{0}, cursorRow{0};  // BIOS cursor, from 0
     std::atomic<uint8_t> overscan{0};
     std::array<Byte, 16> attrPalette{};  // attribute controller palette registers
-    uint8_t seqIndex = 0;
-    uint8_t mapMask = 0x0F;
+    uint8_t seqIndex = 0;                // under the device lock
+    Byte mapMask{0x0F};                  // written under the device lock, read by memory writes
     uint8_t biosModeByte = 3;
     uint16_t crtcPort = 0x3D4;
 };
@@ -116,11 +131,14 @@ struct VideoState {
 // --- DAC -------------------------------------------------------------------------------------
 struct VgaDac {
     std::array<Byte, 768> rgb{};  // six bits per component
+    // The ports' state, under the device lock.
     uint8_t readIndex = 0, writeIndex = 0;
     uint8_t readComponent = 0, writeComponent = 0;
     uint8_t lastMode = 0;  // 0 writing, 3 reading, as port 3C7h reports
-    // A burst of data writes is logged as one event when it ends.
-    int pendingEntries = 0, pendingComponents = 0;
+    // A burst of data writes is logged as one event when it ends. The count is changed under
+    // the device lock and may be looked at without it, so that time passing finds no burst
+    // to log at the cost of one load.
+    std::atomic<int> pendingEntries{0};
     int pendingFirst = 0;
 };
 
@@ -155,11 +173,15 @@ struct TimerState {
     std::atomic<TickHandler> vector{nullptr};
     TickHandler biosVector = nullptr;
     int disableDepth = 0;   // program thread only
-    bool inTick = false;
-    int64_t bellOffNs = -1;  // a console bell stops here
+    bool inTick = false;    // virtual clock: a tick handler runs
+    // Real clock: the thread the ticks come from, and the request that stops it.
+    std::thread thread;
+    std::mutex threadLock;
+    std::condition_variable threadWake;
+    bool stopping = false;  // under threadLock
 };
 
-// --- OPL2 status model -----------------------------------------------------------------------
+// --- OPL2 status model (under the device lock) ---------------------------------------------------
 struct Opl2 {
     std::array<uint8_t, 256> regs{};
     uint8_t address = 0;
@@ -167,7 +189,7 @@ struct Opl2 {
     uint8_t flags = 0;  // status bits 6 and 5 latched by expired timers
 };
 
-// --- speaker -----------------------------------------------------------------------------------
+// --- speaker (under the device lock) ----------------------------------------------------------
 struct Speaker {
     bool gate = false;
     uint32_t hz = 0;
@@ -205,6 +227,11 @@ struct MusicState {
 };
 
 struct Machine {
+    Machine() = default;
+    ~Machine();  // stops the timer thread
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
     MachineConfig config;
     Clock clock;
     VideoState video;
@@ -219,26 +246,32 @@ struct Machine {
     DosFiles files;
     std::shared_ptr<Mixer> mixer;
     std::vector<std::function<void()>> exitChain;
-    std::recursive_mutex logLock;        // the tick thread logs too
+    // Held (through DeviceHold, on the real clock) while a port is read or written, a device behind one changes
+    // (the speaker too) and a line goes into the event log: the tick thread does all of these.
+    // Taken after the interrupt lock, never before it, and never held while time passes.
+    std::recursive_mutex deviceLock;
     std::atomic<bool> endRequested{false};
     std::atomic<int> endCode{0};
-    bool exiting = false;                // the exit chain is running
+    std::atomic<bool> exiting{false};    // the exit chain is running
     std::atomic<bool> changed{true};     // screen or palette changed since the front end looked
     std::mutex waitLock;                 // real clock: sleeps wake on key or end
     std::condition_variable waitWake;
 };
 
-// The one machine the platform services work on; every service asks for it, so the common
-// case is inline.
-extern Machine* currentMachine;
-Machine& MakeFirstMachine();
+// The one machine the platform services work on, made by the front end (or a test) before the
+// program runs. Every service asks for it, so the common case is inline; a service called
+// when there is none ends the process with a message saying so.
+extern std::unique_ptr<Machine> theMachine;
+[[noreturn]] void NoMachine();
 inline Machine& TheMachine() {
-    if (!currentMachine) [[unlikely]]
-        return MakeFirstMachine();
-    return *currentMachine;
+    if (!theMachine) [[unlikely]]
+        NoMachine();
+    return *theMachine;
 }
-// Replaces it with a fresh machine (tests, harness start).
+// Replaces it with a fresh machine (front ends, tests); the old one's timer thread stops first.
 Machine& ResetMachine(const MachineConfig& config);
+// Ends the machine: no service works until the next ResetMachine.
+void DropMachine();
 
 // Runs a program on the machine: its body, then the exit chain; gives the exit code.
 int RunProgram(ProgramMain main);
@@ -252,6 +285,14 @@ void SignalOutsideProgram(Machine& m, int signalNumber);
 // Time.
 int64_t NowNs(Machine& m);
 void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps
+// Time a busy program spends (an empty poll, a port read, a pass of a spin): the virtual clock
+// moves on; the real clock counts it as a debt and sleeps it off once it reaches a step. On
+// the timer's thread the real clock counts nothing (real time passes there on its own).
+void BusyCost(Machine& m, int64_t ns);
+// Where the program's time is: the clock, plus on the real clock the busy time not yet slept.
+int64_t BusyNowNs(Machine& m);
+// The real clock on the timer's thread, where the program's own bookkeeping is out of reach.
+bool OnTimerThread(Machine& m);
 // Throws ProgramEnd when an end was requested, but not while the exit chain or a tick handler
 // runs (the end is taken when the handler returns). One relaxed load when no end is pending, so
 // every service a busy program keeps calling checks.
@@ -265,9 +306,33 @@ void RunDueTicks(Machine& m);            // virtual clock: ticks due by now, whe
 void StartTimerThread(Machine& m);       // real clock: ticks from a thread of their own
 void StopTimerThread(Machine& m);
 
-// Devices' operations used across the machine.
+// The device lock for a scope. Only the real clock takes it: on the virtual clock the ticks run
+// on the program's own thread and no other thread reaches the devices, so the many port
+// accesses of a palette fade pay nothing for it.
+class DeviceHold {
+public:
+    explicit DeviceHold(Machine& m) : lock_(m.clock.kind == ClockKind::Real ? &m.deviceLock : nullptr) {
+        if (lock_) lock_->lock();
+    }
+    ~DeviceHold() {
+        if (lock_) lock_->unlock();
+    }
+    DeviceHold(const DeviceHold&) = delete;
+    DeviceHold& operator=(const DeviceHold&) = delete;
+
+private:
+    std::recursive_mutex* lock_;
+};
+
+// Devices' operations used across the machine. Each takes the device lock itself.
 void Log(Machine& m, std::string_view kind, std::string_view details);
 void FlushDacLog(Machine& m);
+// The DAC's ports (3C7h-3C9h) and input status 1 with the retrace bit (3DAh): vga_dac.cpp.
+uint8_t DacIn(Machine& m, uint16_t port);
+void DacOut(Machine& m, uint16_t port, uint8_t value);
+uint8_t InputStatusIn(Machine& m);
+// The FM card's ports (388h, 389h) and its status model: opl2.cpp.
+void OplOut(Machine& m, uint16_t port, uint8_t value);
 void MarkChanged(Machine& m);
 void SetMode(Machine& m, uint16_t mode);
 void LoadDefaultPalette(Machine& m, uint16_t mode);

@@ -8,6 +8,7 @@
 namespace pc::machine {
 
 void SpeakerSet(Machine& m, bool gate, uint32_t hz) {
+    DeviceHold hold(m);
     if (gate == m.speaker.gate && (!gate || hz == m.speaker.hz)) return;
     m.speaker.gate = gate;
     m.speaker.hz = hz;

@@ -93,7 +93,7 @@ void SetMode(Machine& m, uint16_t mode) {
     VideoState& v = m.video;
     v.mode.store(mode);
     v.bank.store(0);
-    v.mapMask = 0x0F;
+    Store(v.mapMask, 0x0F);
     if (IsTextMode(mode)) {
         for (size_t i = 0; i < kTextMemoryBytes; i += 2) {
             Store(v.text[i], ' ');
@@ -287,7 +287,7 @@ void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     CheckEnd(m);
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {
         for (int plane = 0; plane < 4; ++plane)
-            if (m.video.mapMask & (1 << plane)) Store(*Address(m, segment, offset, plane), value);
+            if (Load(m.video.mapMask) & (1 << plane)) Store(*Address(m, segment, offset, plane), value);
         MarkChanged(m);
         return;
     }

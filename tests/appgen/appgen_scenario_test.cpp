@@ -259,7 +259,8 @@ TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
     EXPECT_NEAR(pulse.endMs - pulse.startMs, 2, 1);
 
     // The FM card: channel 8 keyed on at 100 Hz (block 2, F-number 524) on the next tick, and
-    // off two ticks later; the note is at full level for those two ticks, then releases.
+    // off two ticks later; the note is at full level for those two ticks, then releases (above
+    // nine tenths for its first few milliseconds).
     ASSERT_EQ(Run(script, wav), 0);
     std::vector<std::string> lines = Details();
     long keyOn = -1, keyOff = -1;
@@ -275,7 +276,7 @@ TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
     EXPECT_TRUE(TimesOf("speaker on 100").empty()) << "with the card the speaker stays quiet";
     Span note = LoudSpan(Slurp(out + "/sound.wav"), keyOn - 20, keyOn + 400, 0.9);
     EXPECT_NEAR(note.startMs, keyOn, 2);
-    EXPECT_NEAR(note.endMs - note.startMs, 110, 4);
+    EXPECT_NEAR(note.endMs - note.startMs, 114, 3);
 }
 
 TEST_F(Generator, EscClicksShowsTheGoodbyeAndLeavesTheCreditLine) {

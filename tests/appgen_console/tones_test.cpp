@@ -17,7 +17,9 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // Timer ticks fall at n x 54.9 ms: tick 1 at 54 ms, 2 at 109, 3 at 164, 4 at 219, 5 at 274.
-// The library's start takes 1 ms (the card's timer test).
+// The library's start takes 11 ms: the card's timer test (1 ms) and its reset, 245 register
+// writes of 41 us each (the status reads that wait for the chip). A note's ten writes take
+// 0.4 ms, so a key-on logged just after a tick shows the next millisecond.
 class Tones : public ConsoleTest {
 protected:
     // The library started as the program starts it, with the log from then on.
@@ -116,10 +118,10 @@ TEST_F(Tones, WithoutTheCardTheSpeakerPlays) {
 TEST_F(Tones, BeepOnTheCardLastsTwoTicksAndReturnsAtOnce) {
     StartLibrary();
     appgen::Beep(100, 2);
-    EXPECT_EQ(pc::ElapsedMs(), 1u);
+    EXPECT_EQ(pc::ElapsedMs(), 11u);
     pc::Delay(400);
     // The first tick silences the card once, then starts the note; two ticks later it ends.
-    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "54 B8 2A", "164 B8 00"}));
+    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "55 B8 2A", "164 B8 00"}));
 }
 
 TEST_F(Tones, NotesOfTheSameFrequencyMergeWhileTheFirstWaits) {
@@ -133,7 +135,7 @@ TEST_F(Tones, NotesOfTheSameFrequencyMergeWhileTheFirstWaits) {
     EXPECT_EQ(Q().writeIndex.load(), 3);
     pc::Delay(400);
     // The merged note sounds 4 ticks; the late one is keyed off and on again.
-    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "54 B8 2A", "274 B8 00", "274 B8 2A", "384 B8 00"}));
+    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "55 B8 2A", "274 B8 00", "275 B8 2A", "384 B8 00"}));
 }
 
 TEST_F(Tones, QueueArguments) {
@@ -151,11 +153,11 @@ TEST_F(Tones, QueueArguments) {
 TEST_F(Tones, TheEightiethNoteWaitsForTheTick) {
     StartLibrary();
     for (int i = 0; i < 79; ++i) appgen::QueueNote(i % 2 ? 200 : 100, 1);
-    EXPECT_EQ(pc::ElapsedMs(), 1u);
+    EXPECT_EQ(pc::ElapsedMs(), 11u);
     EXPECT_EQ(Q().writeIndex.load(), 80);
     EXPECT_EQ(Q().readIndex.load(), 1);
     appgen::QueueNote(300, 1);
-    EXPECT_EQ(pc::ElapsedMs(), 54u);  // the first tick started the oldest note
+    EXPECT_EQ(pc::ElapsedMs(), 55u);  // the first tick started the oldest note
     EXPECT_EQ(Q().readIndex.load(), 2);
     EXPECT_EQ(Q().writeIndex.load(), 1);
     EXPECT_EQ(Q().slots[79].frequency.load(), 300);
@@ -170,7 +172,7 @@ TEST_F(Tones, FlushSilencesAtOnceAndTheNextNoteStartsOnTheNextTick) {
     EXPECT_EQ(Q().readIndex.load(), Q().writeIndex.load());
     appgen::QueueNote(300, 1);
     pc::Delay(200);
-    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "54 B8 32", "101 B8 00", "109 B8 00", "109 B8 31", "164 B8 00"}));
+    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "55 B8 32", "111 B8 00", "164 B8 00", "165 B8 31", "219 B8 00"}));
 }
 
 TEST_F(Tones, ARestSoundsNothingForItsLength) {
@@ -178,7 +180,7 @@ TEST_F(Tones, ARestSoundsNothingForItsLength) {
     appgen::QueueNote(appgen::kRestFrequency, 3);
     appgen::QueueNote(440, 1);
     pc::Delay(300);
-    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "219 B8 00", "219 B8 32", "274 B8 00"}));
+    EXPECT_EQ(Keys(), (Strings{"54 B8 00", "219 B8 00", "220 B8 32", "274 B8 00"}));
 }
 
 // Click drops what waits and plays its own tone at once.
@@ -188,7 +190,7 @@ TEST_F(Tones, ClickFlushesFirst) {
     appgen::Beep(500, 5);
     appgen::Click();
     pc::Delay(200);
-    EXPECT_EQ(Keys(), (Strings{"1 B8 00", "54 B8 00", "54 B8 26", "164 B8 00"}));
+    EXPECT_EQ(Keys(), (Strings{"11 B8 00", "54 B8 00", "55 B8 26", "164 B8 00"}));
 }
 
 // At the end the tick vector goes back before the sound is silenced, and the actions

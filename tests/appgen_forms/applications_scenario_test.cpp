@@ -79,7 +79,8 @@ std::string KindKeys(int kind) {
     std::string keys = answers::Typing(answers::kKinds[kind]);
     if (kind == 3) {
         const std::string& full = answers::kKinds[3][1][0];
-        keys.insert(keys.find(full) + full.size(), "X");
+        size_t after = keys.find(full) + full.size();
+        keys = keys.substr(0, after).append(1, 'X').append(keys, after, std::string::npos);
     }
     return keys;
 }

@@ -221,7 +221,7 @@ TEST_F(VideoModesTest, SixteenColourModeShowsSmallTablesExactly) {
         ASSERT_EQ(PlanarColour(x, 479), expected) << "x " << x;
     }
     EXPECT_EQ(PlanarColour(0, 478), PlanarColour(1, 478));  // untouched rows stay colour 0
-    EXPECT_EQ(TheMachine().video.mapMask, 0x0F);
+    EXPECT_EQ(pc::machine::Load(TheMachine().video.mapMask), 0x0F);
 }
 
 TEST_F(VideoModesTest, SixteenColourModeShowsLargeTablesNearly) {

@@ -137,9 +137,10 @@ TEST_F(PackTour, EveryFileOpensFromTheListAndTheViewerEndsCleanly) {
     for (const std::string& f : files)
         if (Extension(f) != "GIF" && Extension(f) != "RIP" && Extension(f) != "MOD") kinds.insert(Extension(f));
     ASSERT_TRUE(kinds.count("ZEN"));
-    std::string script = "N" + OpenAll(Named("ZEN")) + OpenAll(Named("GIF")) + OpenAll(Named("RIP"));
+    std::string script = "N";
+    script.append(OpenAll(Named("ZEN"))).append(OpenAll(Named("GIF"))).append(OpenAll(Named("RIP")));
     for (const std::string& kind : kinds)
-        if (kind != "ZEN") script += " F2 \"" + kind + "\"" + OpenAll(Named(kind));
+        if (kind != "ZEN") script.append(" F2 \"").append(kind).append("\"").append(OpenAll(Named(kind)));
     script += " Esc";
 
     EXPECT_EQ(Run(script), 0) << Slurp(out.Path() + "/stderr");

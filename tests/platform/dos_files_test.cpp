@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -160,6 +161,39 @@ TEST_F(DosFiles, ACreateNeverGoesThroughALinkNorIntoAnythingButAFile) {
     struct stat st {};
     ASSERT_EQ(lstat("PIPE.TMP", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Found by the fuzzer: a hidden ".secret.zen" comes before SECRET.ZEN in name order and took
+// that DOS name in the listing, while an open of SECRET.ZEN went straight to the file spelt so:
+// the listed name opened another file than the one listed, and that file was listed twice.
+TEST_F(DosFiles, AFileSpeltAsItsDosNameOwnsItBeforeHiddenTwins) {
+    Make(".secret.zen", "one dot");
+    Make("..secret.zen", "two dots");
+    Make("SECRET.ZEN", "plain");
+    EXPECT_EQ(Search("*.*", pc::attr::kAnyFile),
+              (std::vector<std::pair<std::string, uint8_t>>{{"SECRET~1.ZEN", pc::attr::kArchive | pc::attr::kHidden},
+                                                            {"SECRET~2.ZEN", pc::attr::kArchive | pc::attr::kHidden},
+                                                            {"SECRET.ZEN", pc::attr::kArchive}}));
+    EXPECT_EQ(Opened("SECRET.ZEN"), "plain");
+    EXPECT_EQ(Opened("SECRET~1.ZEN"), "two dots");
+    EXPECT_EQ(Opened("SECRET~2.ZEN"), "one dot");
+}
+
+// Found by the fuzzer: a create took any name and made a host file of it in capitals, which
+// the directory then showed under an alias only, so the name it was created by did not open it.
+TEST_F(DosFiles, ACreateRefusesNamesDosCannotHold) {
+    for (const char* name : {"a b.txt", "a.b.c", "longfilename.txt", "name.text", "esc\x1b.txt", "caf\xc3\xa9.txt",
+                             "a+b.txt", "?.txt", "*.*"}) {
+        pc::TextFile f;
+        EXPECT_EQ(pc::TryRewrite(f, name), pc::dos_error::kPathNotFound) << name;
+        EXPECT_EQ(pc::TryRewriteScratch(f, name), pc::dos_error::kPathNotFound) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+    // Small letters and the blanks of a list entry still make an 8.3 name.
+    pc::TextFile f;
+    ASSERT_EQ(pc::TryRewrite(f, "new     .txt "), 0);
+    pc::Close(f);
+    EXPECT_EQ(Names("*.*"), std::vector<std::string>{"NEW.TXT"});
 }
 
 TEST_F(DosFiles, PaddedEntriesOpenAndBadNamesAreRefused) {

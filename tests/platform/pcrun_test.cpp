@@ -15,10 +15,11 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
+#include "platform/frontends/headless/script.h"
 #include "platform/keyboard.h"
-#include "platform/ports.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 #include "tests/scratch_directory.h"
 
 namespace {
@@ -67,12 +68,13 @@ void LingerProgram() {
     for (;;) pc::Delay(100);
 }
 
-// Busy on a port that costs no virtual time: no limit or idle end reaches it. It leaves a file
-// when it starts and another from its exit chain.
+// Busy writing text memory, which costs no virtual time: no limit or idle end reaches it, but
+// every write looks for an end request. It leaves a file when it starts and another from its
+// exit chain.
 void SpinProgram() {
     pc::AddExitAction([] { std::ofstream("EXITED"); });
     std::ofstream("STARTED");
-    for (;;) pc::InPort(0x3C8);
+    for (uint8_t n = 0;; ++n) pc::PokeByte(0xB800, 0, n);
 }
 
 // Stuck without calling any service: only the watchdog's hard stop ends it.
@@ -139,6 +141,33 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
         EXPECT_EQ(status, 2) << c.named;
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Found by the fuzzer: an overlong form (C0 A2) in quoted text was taken for the character
+// it spells, so a script could type a quote there. A sequence broken after its second byte
+// also lost that byte; each byte of a broken sequence stands for itself.
+TEST(Script, QuotedTextTakesOnlyWellFormedUtf8) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<uint8_t> characters;  // none: refused
+    } cases[] = {
+        {"two bytes", "\"\xC3\xA9\"", {130}},
+        {"three bytes", "\"\xE2\x96\x88\"", {219}},
+        {"an overlong quote", "\"\xC0\xA2\"", {}},
+        {"an overlong i", "\"\xC1\xA9\"", {}},
+        {"a sequence broken after its second byte", "\"\xE2\xA2" "A\"", {131, 155, 65}},
+        {"a lone continuation byte", "\"\xA2\"", {155}},
+    };
+    for (const Case& c : cases) {
+        std::vector<pc::headless::ScriptToken> tokens;
+        std::string error;
+        bool parsed = pc::headless::ParseScript(c.script, tokens, error);
+        EXPECT_EQ(parsed, !c.characters.empty()) << c.name << ": " << error;
+        std::vector<uint8_t> characters;
+        for (const auto& t : tokens) characters.push_back(t.character);
+        EXPECT_EQ(characters, parsed ? c.characters : std::vector<uint8_t>{}) << c.name;
     }
 }
 

@@ -138,6 +138,18 @@ TEST_F(ProgramEnd, AnEndWithInterruptsHeldOffLetsTheTickIn) {
     EXPECT_EQ(M().timer.disableDepth, 0);
 }
 
+// A service called when no machine was made is the caller's fault (a test without its set-up):
+// the process ends and says why, rather than running on a fresh machine of its own.
+TEST(NoMachineDeathTest, AServiceEndsTheProcessWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            pc::machine::DropMachine();
+            pc::ElapsedMs();
+        },
+        "a service was called with no machine made");
+}
+
 TEST_F(ProgramEnd, NormalReturnGivesZero) {
     EXPECT_EQ(pc::machine::RunProgram([] {}), 0);
     EXPECT_EQ(Events(), std::vector<std::string>{"exit 0"});

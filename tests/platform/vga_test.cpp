@@ -62,14 +62,15 @@ TEST_F(Vga, PaletteBurstOutlastsTheRetraceOnBothClocks) {
         pc::machine::MachineConfig config;
         config.clock = clock;
         Reset(config);
-        int64_t start = pc::machine::NowNs(M());
+        // The program's own time: on the real clock its reads are a debt not all slept off yet.
+        int64_t start = pc::machine::BusyNowNs(M());
         for (int frame = 0; frame < 8; ++frame) {
             while (!(pc::InPort(pc::kInputStatus1) & pc::kRetraceBit)) {
             }
             pc::OutPort(pc::kDacWriteIndex, 0);
             for (int i = 0; i < 768; ++i) pc::OutPort(pc::kDacData, 0);
         }
-        EXPECT_GE(pc::machine::NowNs(M()) - start, 7 * pc::machine::kRetracePeriodNs)
+        EXPECT_GE(pc::machine::BusyNowNs(M()) - start, 7 * pc::machine::kRetracePeriodNs)
             << (clock == pc::machine::ClockKind::Real ? "real clock" : "virtual clock");
     }
 }

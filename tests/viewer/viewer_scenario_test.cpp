@@ -358,8 +358,8 @@ std::string Inventory(const std::string& path) {
     std::vector<std::string> lines;
     for (const auto& e : std::filesystem::directory_iterator(path)) {
         std::string line = e.path().filename().string();
-        if (e.is_symlink()) line += " -> " + std::filesystem::read_symlink(e.path()).string();
-        else if (e.is_regular_file()) line += " " + Slurp(e.path().string());
+        if (e.is_symlink()) line.append(" -> ").append(std::filesystem::read_symlink(e.path()).string());
+        else if (e.is_regular_file()) line.append(" ").append(Slurp(e.path().string()));
         else line += " (other)";
         lines.push_back(line);
     }

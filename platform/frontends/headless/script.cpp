@@ -47,18 +47,21 @@ ScriptToken Key(uint8_t character, uint8_t scanCode) {
     return t;
 }
 
-// Decodes one UTF-8 character at text[i], advancing i; invalid bytes stand for themselves.
+// Decodes one UTF-8 character at text[i], advancing i. A byte that does not begin a
+// well-formed character (a broken or overlong sequence, one past U+10FFFF) stands for itself.
 char32_t NextChar(std::string_view text, size_t& i) {
     auto b = static_cast<unsigned char>(text[i++]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    int extra = b >= 0xF8 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
     if (extra == 0 || i + extra > text.size()) return b;
     char32_t c = b & (0x3F >> extra);
     for (int k = 0; k < extra; ++k) {
-        auto n = static_cast<unsigned char>(text[i]);
+        auto n = static_cast<unsigned char>(text[i + k]);
         if ((n & 0xC0) != 0x80) return b;
         c = (c << 6) | (n & 0x3F);
-        ++i;
     }
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || c > 0x10FFFF) return b;
+    i += extra;
     return c;
 }
 
