@@ -68,7 +68,11 @@ struct KindCase {
 };
 
 TEST_F(FaultInjection, TheNthOperationOfAKindFailsWithTheDiskError) {
-    auto name = [](int round) { return "F" + std::to_string(round) + ".TXT"; };
+    auto name = [](int round) {
+        std::string n = "F";
+        n.append(std::to_string(round)).append(".TXT");
+        return n;
+    };
     const KindCase cases[] = {
         {"create refused, the earlier file untouched", FileOp::Create, err::kAccessDenied,
          [&](int round) {
@@ -87,7 +91,8 @@ TEST_F(FaultInjection, TheNthOperationOfAKindFailsWithTheDiskError) {
              pc::TryClose(f);
              return e;
          },
-         [&](int failed) { return "[" + Slurp(name(failed)) + "]"; }, "[]", "write F2.TXT error 101"},
+         [&](int failed) { return std::string("[").append(Slurp(name(failed))).append("]"); }, "[]",
+         "write F2.TXT error 101"},
         {"close of a written file", FileOp::Close, err::kDiskWrite,
          [&](int round) {
              pc::TextFile f;
