@@ -41,7 +41,10 @@ void MusicInit() {
         player.devices.push_back({'P', "PC Speaker", kDevicePcSpeaker});
     }
     player.devices.push_back({'N', "No sound", kDeviceNoSound});
-    pc::AddExitAction([] { pc::ModStop(); });
+    pc::AddExitAction([] {
+        if (pc::ModPlaying()) MusicStop();  // logged, as every stop of the music is
+        else pc::ModStop();
+    });
     Log("MusicInit");
 }
 

@@ -44,6 +44,28 @@ void LogFile(std::string_view what, std::string_view name, int error) {
     LogEvent("file", details);
 }
 
+// Counts an operation of the kind; gives the DOS error it is to fail with when a test or pcrun
+// asked for this one to fail (the usual error of the kind unless another was asked for), else 0.
+int InjectedFault(FileOp op, int usualError) {
+    Machine& m = TheMachine();
+    auto kind = static_cast<size_t>(op);
+    uint64_t n = ++m.files.faultCounts.done[kind];
+    const FileFaults& faults = m.config.fileFaults;
+    if (faults.failNth[kind] == 0 || n != faults.failNth[kind]) return 0;
+    return faults.error[kind] ? faults.error[kind] : usualError;
+}
+
+// How many of count bytes still fit on a disk that fills up after the configured number of
+// bytes; all of them when there is no such limit.
+size_t BytesThatFit(size_t count) {
+    Machine& m = TheMachine();
+    int64_t limit = m.config.fileFaults.diskFullAfterBytes;
+    if (limit < 0) return count;
+    uint64_t written = m.files.faultCounts.bytesWritten;
+    uint64_t room = written >= static_cast<uint64_t>(limit) ? 0 : static_cast<uint64_t>(limit) - written;
+    return static_cast<size_t>(std::min<uint64_t>(count, room));
+}
+
 // Keeps an opened descriptor only when it is a regular file, blocking again; closes it
 // otherwise. (It is opened without blocking: a named pipe would hold the open until a writer
 // came.)
@@ -93,6 +115,7 @@ void DropScratch(std::string_view dosName) {
 int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     dosName = CanonicalDosName(name);
     if (dosName.empty()) return dos_error::kPathNotFound;
+    if (int injected = InjectedFault(FileOp::Open, dos_error::kFileNotFound)) return injected;
     if (const std::string* scratch = ScratchPath(dosName)) return OpenRegularForReading(*scratch, O_NOFOLLOW, fp);
     auto entry = FindEntry(dosName);
     if (!entry) return dos_error::kFileNotFound;
@@ -223,15 +246,21 @@ struct TextFile::Impl {
     // A file written beside its name (TryRewriteWhole): where it is written, and the name its
     // close puts it under. Dropped unless it was put in place.
     std::string stagedName, finalName;
+    std::string dosName;  // for the log
 
     // The next byte without taking it, or -1 at the physical end.
     int Peek() {
         if (pos < len) return buffer[pos];
         if (atEnd || !fp) return -1;
-        len = std::fread(buffer.data(), 1, buffer.size(), fp);
+        int error = InjectedFault(FileOp::Read, dos_error::kDiskRead);
+        len = error ? 0 : std::fread(buffer.data(), 1, buffer.size(), fp);
         pos = 0;
         if (len == 0) {
-            if (std::ferror(fp)) RunError(dos_error::kDiskRead);
+            if (!error && std::ferror(fp)) error = dos_error::kDiskRead;
+            if (error) {
+                LogFile("read", dosName, error);
+                RunError(error);
+            }
             atEnd = true;
             return -1;
         }
@@ -249,12 +278,16 @@ TextFile::TextFile(TextFile&&) noexcept = default;
 TextFile& TextFile::operator=(TextFile&&) noexcept = default;
 
 namespace {
+int CloseFile(TextFile& f);
+
 int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
-    if (f.impl->fp) TryClose(f);
+    if (f.impl->fp) CloseFile(f);
     *f.impl = TextFile::Impl{};
     f.impl->writing = true;
     std::string host, dosName;
     int error = HostNameForCreate(name, host, dosName);
+    if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
+    f.impl->dosName = dosName;
     bool isPrivate = false;
     if (!error) {
         DropScratch(dosName);  // a new file of the name replaces an earlier private one
@@ -285,10 +318,11 @@ int TryRewrite(TextFile& f, std::string_view name) { return Create(f, name, fals
 int TryRewriteScratch(TextFile& f, std::string_view name) { return Create(f, name, true); }
 
 int TryReset(TextFile& f, std::string_view name) {
-    if (f.impl->fp) TryClose(f);
+    if (f.impl->fp) CloseFile(f);
     *f.impl = TextFile::Impl{};
     std::string dosName;
     int error = OpenForReading(name, f.impl->fp, dosName);
+    f.impl->dosName = dosName;
     LogFile("open", dosName.empty() ? name : dosName, error);
     return error;
 }
@@ -305,16 +339,35 @@ void Reset(TextFile& f, std::string_view name) {
     if (int e = TryReset(f, name)) RunError(e);
 }
 
+namespace {
+
+// One write: on a disk that fills up, what fits goes and the write fails.
+int Put(TextFile& f, std::string_view text) {
+    TextFile::Impl& out = *f.impl;
+    if (!out.fp) return dos_error::kFileNotOpen;
+    if (!out.writing) return dos_error::kNotOpenForOutput;
+    int error = InjectedFault(FileOp::Write, dos_error::kDiskWrite);
+    if (!error) {
+        size_t fits = BytesThatFit(text.size());
+        size_t put = std::fwrite(text.data(), 1, fits, out.fp);
+        TheMachine().files.faultCounts.bytesWritten += put;
+        if (put != text.size()) error = dos_error::kDiskWrite;
+    }
+    if (error) LogFile("write", out.dosName, error);
+    return error;
+}
+
+}  // namespace
+
 void WriteText(TextFile& f, std::string_view text) {
-    if (!f.impl->fp) RunError(dos_error::kFileNotOpen);
-    if (!f.impl->writing) RunError(dos_error::kNotOpenForOutput);
-    if (std::fwrite(text.data(), 1, text.size(), f.impl->fp) != text.size())
-        RunError(dos_error::kDiskWrite);
+    if (int e = Put(f, text)) RunError(e);
 }
 
 void WriteLine(TextFile& f, std::string_view text) {
-    WriteText(f, text);
-    WriteText(f, "\r\n");
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    WriteText(f, line);
 }
 
 // --- text files put in place whole -----------------------------------------------------------------
@@ -355,11 +408,13 @@ int CreateBeside(const std::string& host, TextFile::Impl& file) {
 }  // namespace
 
 int TryRewriteWhole(TextFile& f, std::string_view name) {
-    if (f.impl->fp) TryClose(f);
+    if (f.impl->fp) CloseFile(f);
     *f.impl = TextFile::Impl{};
     f.impl->writing = true;
     std::string host, dosName;
     int error = HostNameForCreate(name, host, dosName);
+    if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
+    f.impl->dosName = dosName;
     if (!error) error = Replaceable(host);
     if (!error) error = CreateBeside(host, *f.impl);
     if (!error) f.impl->finalName = host;
@@ -367,12 +422,7 @@ int TryRewriteWhole(TextFile& f, std::string_view name) {
     return error;
 }
 
-int TryWriteText(TextFile& f, std::string_view text) {
-    if (!f.impl->fp) return dos_error::kFileNotOpen;
-    if (!f.impl->writing) return dos_error::kNotOpenForOutput;
-    if (std::fwrite(text.data(), 1, text.size(), f.impl->fp) != text.size()) return dos_error::kDiskWrite;
-    return 0;
-}
+int TryWriteText(TextFile& f, std::string_view text) { return Put(f, text); }
 
 void Discard(TextFile& f) {
     if (f.impl->fp) std::fclose(f.impl->fp);
@@ -453,14 +503,28 @@ bool Eoln(TextFile& f) {
     return c < 0 || c == 13 || c == 26;
 }
 
-int TryClose(TextFile& f) {
-    if (!f.impl->fp) return dos_error::kFileNotOpen;
+namespace {
+int CloseFile(TextFile& f) {
     if (!f.impl->stagedName.empty()) return PutInPlace(*f.impl);
     bool failed = std::ferror(f.impl->fp) != 0;
     if (std::fclose(f.impl->fp) != 0) failed = true;
     f.impl->fp = nullptr;
     if (failed) return f.impl->writing ? dos_error::kDiskWrite : dos_error::kDiskRead;
     return 0;
+}
+}  // namespace
+
+int TryClose(TextFile& f) {
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    int error = InjectedFault(FileOp::Close, f.impl->writing ? dos_error::kDiskWrite : dos_error::kDiskRead);
+    if (error) {
+        // The file is let go all the same; one written beside its name never takes the name.
+        Discard(f);
+    } else {
+        error = CloseFile(f);
+    }
+    if (error) LogFile("close", f.impl->dosName, error);
+    return error;
 }
 
 void Close(TextFile& f) {
@@ -471,6 +535,7 @@ void Close(TextFile& f) {
 
 struct BlockFile::Impl {
     FILE* fp = nullptr;
+    std::string dosName;  // for the log
 };
 
 BlockFile::BlockFile() : impl(std::make_unique<Impl>()) {}
@@ -481,9 +546,13 @@ BlockFile::BlockFile(BlockFile&&) noexcept = default;
 BlockFile& BlockFile::operator=(BlockFile&&) noexcept = default;
 
 int TryReset(BlockFile& f, std::string_view name) {
-    if (f.impl->fp) TryClose(f);
+    if (f.impl->fp) {
+        std::fclose(f.impl->fp);
+        f.impl->fp = nullptr;
+    }
     std::string dosName;
     int error = OpenForReading(name, f.impl->fp, dosName);
+    f.impl->dosName = dosName;
     LogFile("open", dosName.empty() ? name : dosName, error);
     return error;
 }
@@ -492,9 +561,13 @@ int TryBlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
     CheckEnd(TheMachine());
     actual = 0;
     if (!f.impl->fp) return dos_error::kFileNotOpen;
-    actual = std::fread(buffer, 1, count, f.impl->fp);
-    if (actual < count && std::ferror(f.impl->fp)) return dos_error::kDiskRead;
-    return 0;
+    int error = InjectedFault(FileOp::Read, dos_error::kDiskRead);
+    if (!error) {
+        actual = std::fread(buffer, 1, count, f.impl->fp);
+        if (actual < count && std::ferror(f.impl->fp)) error = dos_error::kDiskRead;
+    }
+    if (error) LogFile("read", f.impl->dosName, error);
+    return error;
 }
 
 void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
@@ -503,9 +576,11 @@ void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
 
 int TryClose(BlockFile& f) {
     if (!f.impl->fp) return dos_error::kFileNotOpen;
-    int result = std::fclose(f.impl->fp) == 0 ? 0 : dos_error::kDiskRead;
+    int error = InjectedFault(FileOp::Close, dos_error::kDiskRead);
+    if (std::fclose(f.impl->fp) != 0 && !error) error = dos_error::kDiskRead;
     f.impl->fp = nullptr;
-    return result;
+    if (error) LogFile("close", f.impl->dosName, error);
+    return error;
 }
 
 void Close(BlockFile& f) {
@@ -519,6 +594,8 @@ int TryErase(std::string_view name) {
     int error = 0;
     if (dosName.empty()) {
         error = dos_error::kPathNotFound;
+    } else if (int injected = InjectedFault(FileOp::Delete, dos_error::kAccessDenied)) {
+        error = injected;
     } else if (ScratchPath(dosName)) {
         DropScratch(dosName);
     } else if (auto entry = FindEntry(dosName)) {

@@ -41,6 +41,21 @@ struct ProgramEnd {
 
 enum class ClockKind { Virtual, Real };
 
+// --- injected file faults ------------------------------------------------------------------
+// Tests and pcrun make DOS file operations fail as a failing disk would: the N-th operation of
+// a kind (counted from 1 over the run), or every write once the disk is full.
+enum class FileOp : uint8_t { Create, Write, Close, Open, Read, Delete };
+constexpr size_t kFileOpKinds = 6;
+struct FileFaults {
+    std::array<uint64_t, kFileOpKinds> failNth{};  // 0: that kind never fails
+    std::array<int, kFileOpKinds> error{};         // the DOS error given; 0: the one a disk gives
+    int64_t diskFullAfterBytes = -1;               // bytes written in all before the disk is full
+};
+struct FileFaultCounts {
+    std::array<uint64_t, kFileOpKinds> done{};
+    uint64_t bytesWritten = 0;
+};
+
 struct MachineConfig {
     ClockKind clock = ClockKind::Virtual;
     bool hasVesa = true;
@@ -50,6 +65,7 @@ struct MachineConfig {
     uint32_t audioRateHz = 48000;
     bool mixAudio = false;  // build the mixer: a sound device, or an offline rendering
     Date fixedDate{};  // a year of 0 means the host's date
+    FileFaults fileFaults{};
 };
 
 // --- clock -------------------------------------------------------------------------------
@@ -199,6 +215,7 @@ struct DosFiles {
     // its number once it was reaped.
     std::mutex outsideLock;
     int outsidePid = 0;
+    FileFaultCounts faultCounts;
 };
 
 class Mixer;

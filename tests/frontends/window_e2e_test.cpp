@@ -2,6 +2,7 @@
 // the harness gives for the same keys, pixel for pixel, placed as the window places it with
 // the border round it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -210,6 +211,41 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
     EXPECT_EQ(shot.height, c.height) << "a window as high as the canvas";
     EXPECT_EQ(shot.width * 3, shot.height * 4) << "and 4:3";
     EXPECT_EQ(shot.At(0, shot.height / 2), 0u);
+}
+#endif
+
+#ifdef MORVANTI_PATH
+TEST_F(WindowEndToEnd, TheViewerWaitsForAProgramThatNeverEndsAndItsWindowIsUsableAfterIt) {
+    // The RIP viewer notes its number and runs until it is ended; for the harness's picture
+    // of the same keys one that ends at once.
+    auto pack = [](const std::string& at, const std::string& ripViewer) {
+        for (const char* name : {"F01.ZEN", "F02.ZEN", "F03.ZEN"}) e2e::WriteFile(at + "/" + name, "art\r\n");
+        e2e::WriteFile(at + "/A.RIP", "!|rip");
+        e2e::WriteFile(at + "/VECTORIX.EXE", "#!/bin/sh\n" + ripViewer + "\n");
+        chmod((at + "/VECTORIX.EXE").c_str(), 0755);
+    };
+    pack(dir, "echo $$ > running.txt\nwhile :; do sleep 0.1; done");
+    std::string harnessDir = e2e::TempFolder("window_e2e_harness");
+    pack(harnessDir, "exit 0");
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(harnessDir) +
+               " -k 'n Down Down Down Enter Up snap:hafter' --text " + e2e::ShellQuoted(harnessDir + "/end.txt") +
+               " morvanti >/dev/null 2>&1");
+    std::vector<Step> steps = {
+        {"xdotool key n\nsleep 2\nxdotool key Down Down Down Return\n"
+         "while [ ! -s running.txt ]; do sleep 0.1; done",
+         ""},
+        {"xdotool key Down Escape", ""},  // typed while it runs: not the viewer's keys
+        {"kill -0 $pid && echo waiting >waited.txt\nkill $(cat running.txt)", ""},
+        {"xdotool key Up", "after"},
+    };
+    int status = RunInWindow(MORVANTI_PATH, dir, steps, "xdotool key Escape");
+    EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt") << e2e::Slurp(dir + "/xvfb.txt");
+    EXPECT_EQ(e2e::Slurp(dir + "/waited.txt"), "waiting\n") << "the viewer waited for the program";
+    e2e::Image shot, picture;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/after.png", shot));
+    ASSERT_TRUE(e2e::LoadImage(harnessDir + "/hafter.png", picture));
+    std::string note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(harnessDir + "/hafter.attr")), 0) << note;
 }
 #endif
 

@@ -21,6 +21,7 @@ const char kHelp[] =
     "  --text FILE  --attr FILE  --png FILE  the screen at the end    --log FILE  event log\n"
     "  --wav FILE  the sound    --no-vesa  --no-adlib  --no-audio    --limit MS  virtual ms\n"
     "  --date Y-M-D  --vram KB  --watchdog S  real seconds before a run is ended\n"
+    "  --fail-file-op KIND:N[:ERROR]  --disk-full-after BYTES  DOS file operations that fail\n"
     "script: F1..F12 Up Down Left Right Home End PgUp PgDn Ins Del Enter Esc Tab ShiftTab\n"
     "  Backspace Space Ctrl+A..Ctrl+Z Alt+A..Alt+Z Alt+] \"text\" char:N scan:N, a single\n"
     "  character (N, y, 5), snap:NAME (NAME.txt, .attr, .png), +N (N virtual ms pass)\n"

@@ -355,7 +355,55 @@ void Usage(std::ostream& out) {
     out << "usage: pcrun [-C DIR] [-k SCRIPT]... [--text FILE] [--attr FILE] [--png FILE]\n"
            "             [--log FILE] [--wav FILE] [--no-vesa] [--no-adlib] [--no-audio]\n"
            "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] [--watchdog SECONDS]\n"
-           "             morvanti|appgen\n";
+           "             [--fail-file-op KIND:N[:ERROR]]... [--disk-full-after BYTES]\n"
+           "             morvanti|appgen\n"
+           "  --fail-file-op: the N-th DOS file operation of KIND (create, write, close, open, read,\n"
+           "                  delete) fails, with ERROR or else the error a failing disk gives\n"
+           "                  (create 5, write 101, close 101 or 100 for a file read, open 2,\n"
+           "                  read 100, delete 5)\n"
+           "  --disk-full-after: writes past BYTES in all fail as on a full disk (error 101)\n";
+}
+
+constexpr const char* kFileOpNames[kFileOpKinds] = {"create", "write", "close", "open", "read", "delete"};
+
+bool ParseCount(const std::string& text, uint64_t& value, uint64_t least) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < least) return false;
+    value = v;
+    return true;
+}
+
+// KIND:N or KIND:N:ERROR into the machine's fault plan.
+bool ParseFileFault(const std::string& text, FileFaults& faults, std::string& why) {
+    size_t colon = text.find(':');
+    std::string kind = text.substr(0, colon);
+    size_t k = 0;
+    while (k < kFileOpKinds && kind != kFileOpNames[k]) ++k;
+    if (k == kFileOpKinds || colon == std::string::npos) {
+        why = "option --fail-file-op needs KIND:N with KIND one of create, write, close, open, read, delete, not '" +
+              text + "'";
+        return false;
+    }
+    std::string rest = text.substr(colon + 1);
+    size_t second = rest.find(':');
+    uint64_t nth = 0, error = 0;
+    if (!ParseCount(rest.substr(0, second), nth, 1)) {
+        why = "option --fail-file-op needs a count from 1 after the kind, not '" + text + "'";
+        return false;
+    }
+    if (second != std::string::npos && (!ParseCount(rest.substr(second + 1), error, 1) || error > 255)) {
+        why = "option --fail-file-op needs a DOS error from 1 to 255 after the count, not '" + text + "'";
+        return false;
+    }
+    if (faults.failNth[k] != 0) {
+        why = std::string("option --fail-file-op names ") + kFileOpNames[k] + " twice";
+        return false;
+    }
+    faults.failNth[k] = nth;
+    faults.error[k] = static_cast<int>(error);
+    return true;
 }
 
 }  // namespace
@@ -423,6 +471,16 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) 
             if (std::sscanf(v.c_str(), "%4u-%2u-%2u", &y, &mo, &d) != 3 || mo < 1 || mo > 12 || d < 1 || d > 31)
                 return fail("option --date needs YYYY-MM-DD, not '" + v + "'");
             options.base.fixedDate = {static_cast<uint16_t>(y), static_cast<uint8_t>(mo), static_cast<uint8_t>(d), 0};
+        } else if (arg == "--fail-file-op") {
+            if (!value(v)) return fail("option --fail-file-op needs KIND:N");
+            std::string why;
+            if (!ParseFileFault(v, options.base.fileFaults, why)) return fail(why);
+        } else if (arg == "--disk-full-after") {
+            if (!value(v)) return fail("option --disk-full-after needs a number of bytes");
+            uint64_t bytes = 0;
+            if (!ParseCount(v, bytes, 0) || bytes > static_cast<uint64_t>(INT64_MAX))
+                return fail("option --disk-full-after needs a number of bytes, not '" + v + "'");
+            options.base.fileFaults.diskFullAfterBytes = static_cast<int64_t>(bytes);
         } else if (arg == "-h" || arg == "--help") {
             Usage(std::cout);
             return 0;

@@ -38,6 +38,9 @@ constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
 // What a signal handler needs: it may have to give the terminal back itself.
 termios savedTermios;
 volatile sig_atomic_t terminalTaken = 0;
+// An outside program has the terminal: Ctrl+C typed there is its, as the interrupt key is a
+// foreground program's in a shell.
+volatile sig_atomic_t terminalLent = 0;
 volatile sig_atomic_t endSignals = 0;
 int wakeWrite = -1;
 
@@ -62,6 +65,7 @@ void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); 
 
 void OnSignal(int sig) {
     int savedErrno = errno;
+    if (sig == SIGINT && terminalLent) return;  // the outside program got it from the terminal
     if (sig != SIGWINCH) endSignals = endSignals + 1;
     if (sig != SIGWINCH && endSignals > 1 && terminalTaken) {
         // A second request to end while the first is still being served: give the terminal
@@ -118,9 +122,17 @@ public:
         terminalTaken = 0;
     }
 
-    // The outside program gets the terminal as it was; it comes back to us afterwards.
-    void Lend() { Give(); }
-    void Reclaim() { Take(); }
+    // The outside program gets the terminal as it was; it comes back to us afterwards. What
+    // was typed while it had the terminal and it left unread was meant for it, not for us.
+    void Lend() {
+        terminalLent = 1;
+        Give();
+    }
+    void Reclaim() {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+        Take();
+        terminalLent = 0;
+    }
 
     void Resized() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -316,8 +328,8 @@ int RunTerminal(const std::string& name, ProgramMain main) {
                 } else if (got[i] != kProgramEnded && endSignal == 0) {
                     endSignal = got[i];
                     RequestEnd(128 + endSignal);
-                    // An outside program holding the terminal ends with us. (Ctrl+C reaches
-                    // it from the terminal itself.)
+                    // An outside program holding the terminal ends with us. (Ctrl+C typed
+                    // while it holds the terminal is its own and never comes here.)
                     if (endSignal == SIGTERM || endSignal == SIGHUP) SignalOutsideProgram(m, endSignal);
                 }
             }
