@@ -206,7 +206,8 @@ bool SetVideoMode(uint16_t mode) {
 void PutRow(uint16_t y, const uint8_t* row, uint16_t width) {
     const pc::VbeModeInfo& info = videoModes.modeInfo;
     if (y >= info.yResolution) return;
-    uint16_t count = std::min(width, info.xResolution);
+    const uint16_t xResolution = info.xResolution;  // by value: the record is packed
+    uint16_t count = std::min(width, xResolution);
     if (info.memoryModel == kPlanarModel) {
         if (count > 0) PutPlanarRow(y, row, count);
         return;

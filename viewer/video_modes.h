@@ -9,7 +9,9 @@
 namespace viewer {
 
 struct VideoModeState {
-    pc::VbeModeInfo modeInfo{};  // the last mode set, in the layout of VBE function 4F01h
+    // The last mode set, in the layout of VBE function 4F01h. The record is packed, but its
+    // fields fall on their natural boundaries when the record itself starts on one.
+    alignas(4) pc::VbeModeInfo modeInfo{};
     uint8_t bankedMode = 0;      // 1 after a VBE mode: only then does the window move
     // Planar 16-colour modes: the colour (0-15) each 8-bit index is drawn with.
     std::array<uint8_t, 256> planarColour{};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/appgen_forms/answers.h"
+#include "tests/appgen_forms/scenario_support.h"
 #include "tests/support/files.h"
 #include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
@@ -19,39 +20,9 @@ namespace fs = std::filesystem;
 
 using test_support::Slurp;
 
-std::set<std::string> Listing(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Editor keys ("\r" Enter) as pcrun script tokens.
-std::string Script(const std::string& keys) {
-    std::string out, text;
-    auto flush = [&] {
-        if (!text.empty()) out += " \"" + text + "\"";
-        text.clear();
-    };
-    for (char c : keys) {
-        if (c == '\r') {
-            flush();
-            out += " Enter";
-        } else {
-            text += c;
-        }
-    }
-    flush();
-    return out;
-}
-
-// The row of a text dump as its 80 characters (the dump is UTF-8; these rows are ASCII where
-// they are looked at, other characters count as one each).
-std::string Row(const std::vector<std::string>& screen, int row) {
-    std::string out;
-    for (unsigned char c : screen.at(row - 1))
-        if ((c & 0xC0) != 0x80) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using scenario::Listing;
+using scenario::Row;
+using scenario::Script;
 
 class Applications : public ::testing::Test {
 protected:

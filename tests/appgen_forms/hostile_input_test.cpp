@@ -16,59 +16,20 @@
 #include "platform/frontends/headless/harness.h"
 #include "platform/machine/machine.h"
 #include "tests/appgen_forms/answers.h"
+#include "tests/appgen_forms/scenario_support.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Lines;
+using test_support::Slurp;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
-
-// Every name in the directory, hidden ones included.
-std::set<std::string> Listing(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Editor keys ("\r" Enter) as pcrun script tokens.
-std::string Script(const std::string& keys) {
-    std::string out, text;
-    auto flush = [&] {
-        if (!text.empty()) out += " \"" + text + "\"";
-        text.clear();
-    };
-    for (char c : keys) {
-        if (c == '\r') {
-            flush();
-            out += " Enter";
-        } else {
-            text += c;
-        }
-    }
-    flush();
-    return out;
-}
-
-// A text dump row as its characters, each non-ASCII character as one '?'.
-std::string Row(const std::vector<std::string>& screen, int row) {
-    std::string out;
-    for (unsigned char c : screen.at(row - 1))
-        if ((c & 0xC0) != 0x80) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using scenario::Listing;
+using scenario::Row;
+using scenario::Script;
 
 const std::string kExpected = std::string(SOURCE_DIR) + "/tests/appgen_forms/expected/";
 

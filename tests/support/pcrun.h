@@ -29,12 +29,16 @@ struct PcrunScript {
 
 // Runs the script; gives the exit status, or -1 when the run did not end by itself.
 inline int RunPcrun(const PcrunScript& run) {
+    // Appended piece by piece: GCC 12 warns falsely about a literal plus a string at -O2.
     std::string command = run.environment;
-    if (run.timeoutSeconds > 0) command += " timeout -k 5 " + std::to_string(run.timeoutSeconds);
-    command += " " + ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") + " -C " + ShellQuoted(run.dir) +
-               " -k " + ShellQuoted(run.keys) + " --text " + ShellQuoted(run.out + "/end.txt") + " --log " +
-               ShellQuoted(run.out + "/run.log") + " " + run.options + " " + run.program + " > " +
-               ShellQuoted(run.out + "/stderr") + " 2>&1";
+    if (run.timeoutSeconds > 0) command.append(" timeout -k 5 ").append(std::to_string(run.timeoutSeconds));
+    command.append(" ").append(ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun"));
+    command.append(" -C ").append(ShellQuoted(run.dir));
+    command.append(" -k ").append(ShellQuoted(run.keys));
+    command.append(" --text ").append(ShellQuoted(run.out + "/end.txt"));
+    command.append(" --log ").append(ShellQuoted(run.out + "/run.log"));
+    command.append(" ").append(run.options).append(" ").append(run.program);
+    command.append(" > ").append(ShellQuoted(run.out + "/stderr")).append(" 2>&1");
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

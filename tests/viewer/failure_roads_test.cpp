@@ -18,6 +18,7 @@
 
 #include "platform/frontends/headless/harness.h"
 #include "platform/machine/machine.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "viewer/file_list.h"
 #include "viewer/morvanti.h"
@@ -27,19 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
-}
+using test_support::Lines;
+using test_support::Slurp;
 
 // The cells of a row of a text dump from a column on (the dump is UTF-8).
 std::string Cells(const std::string& row, int column, int count) {
