@@ -10,6 +10,7 @@
 #include "platform/machine/mixer.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "tests/support/pitch.h"
 #include "tests/appgen_console/console_fixture.h"
 
 namespace {
@@ -236,21 +237,7 @@ TEST_F(Tones, TheQueueWorksAcrossTheTimerThread) {
     EXPECT_EQ(Q().slots[slot - 1].duration.load(), 2);
 }
 
-// The fundamental of a rich tone, from the autocorrelation peak between 300 and 600 Hz.
-double Fundamental(const std::vector<int16_t>& s, uint32_t rate, size_t from, size_t to) {
-    auto corr = [&](size_t lag) {
-        double sum = 0;
-        for (size_t i = from; i + lag < to; ++i) sum += static_cast<double>(s[i]) * s[i + lag];
-        return sum;
-    };
-    size_t lo = rate / 600, hi = rate / 300, best = lo;
-    std::vector<double> c(hi + 2);
-    for (size_t lag = lo - 1; lag <= hi + 1; ++lag) c[lag] = corr(lag);
-    for (size_t lag = lo; lag <= hi; ++lag)
-        if (c[lag] > c[best]) best = lag;
-    double shift = 0.5 * (c[best - 1] - c[best + 1]) / (c[best - 1] - 2 * c[best] + c[best + 1]);
-    return rate / (best + shift);
-}
+using test_support::Fundamental;
 
 // A 440 Hz beep played by the queue sounds at the F-number's 437.7 Hz, from the first tick
 // for nine ticks (494 ms).

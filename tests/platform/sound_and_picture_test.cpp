@@ -11,6 +11,7 @@
 #include "platform/ports.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
+#include "tests/support/pitch.h"
 #include "platform/video.h"
 #include "tests/support/machine_fixture.h"
 
@@ -43,21 +44,7 @@ Measured Measure(const std::vector<int16_t>& s, uint32_t rate, size_t from = 0, 
     return r;
 }
 
-// The fundamental of a rich tone, from the autocorrelation peak between 300 and 600 Hz.
-double Fundamental(const std::vector<int16_t>& s, uint32_t rate, size_t from) {
-    auto corr = [&](size_t lag) {
-        double sum = 0;
-        for (size_t i = from; i + lag < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i + lag];
-        return sum;
-    };
-    size_t lo = rate / 600, hi = rate / 300, best = lo;
-    std::vector<double> c(hi + 2);
-    for (size_t lag = lo - 1; lag <= hi + 1; ++lag) c[lag] = corr(lag);
-    for (size_t lag = lo; lag <= hi; ++lag)
-        if (c[lag] > c[best]) best = lag;
-    double shift = 0.5 * (c[best - 1] - c[best + 1]) / (c[best - 1] - 2 * c[best] + c[best + 1]);
-    return rate / (best + shift);
-}
+using test_support::Fundamental;
 
 std::vector<int16_t> RenderAll(pc::machine::Machine& m) {
     std::vector<int16_t> samples(static_cast<size_t>(pc::machine::NowNs(m) * m.mixer->RateHz() / 1'000'000'000));
@@ -101,7 +88,7 @@ TEST_F(SoundAndPicture, FmNoteSoundsAtItsFNumber) {
     for (auto& r : regs) write(r[0], r[1]);
     pc::Delay(500);
     std::vector<int16_t> s = RenderAll(m);
-    EXPECT_NEAR(Fundamental(s, m.mixer->RateHz(), m.mixer->RateHz() / 10), 437.7, 1.0);
+    EXPECT_NEAR(Fundamental(s, m.mixer->RateHz(), m.mixer->RateHz() / 10, s.size()), 437.7, 1.0);
 }
 
 TEST_F(SoundAndPicture, TextCellsHaveNineDotsWithLineGraphicsRepeated) {
