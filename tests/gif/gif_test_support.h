@@ -89,4 +89,13 @@ inline gw::Gif OneImage(uint16_t width, uint16_t height, gw::Bytes pixels, int t
 
 inline gw::Image& FirstImage(gw::Gif& gif) { return std::get<gw::Image>(gif.blocks.front()); }
 
+// A row of the text screen without its trailing blanks.
+inline std::string TextRow(int row) {
+    const auto& text = pc::machine::TheMachine().video.text;
+    std::string line;
+    for (int col = 0; col < 80; ++col)
+        line += static_cast<char>(pc::machine::Load(text[static_cast<size_t>(((row - 1) * 80 + col) * 2)]));
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
 }  // namespace gif_test

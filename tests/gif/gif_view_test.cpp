@@ -15,13 +15,6 @@ namespace {
 
 using pc::machine::Load;
 
-std::string TextRow(int row) {
-    const auto& text = TheMachine().video.text;
-    std::string line;
-    for (int col = 0; col < 80; ++col) line += static_cast<char>(Load(text[((row - 1) * 80 + col) * 2]));
-    return line.substr(0, line.find_last_not_of(' ') + 1);
-}
-
 // A picture whose logical screen is w x h, with a small image in its corner.
 gw::Bytes Picture(uint16_t w, uint16_t h) {
     gw::Gif gif = OneImage(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 16);

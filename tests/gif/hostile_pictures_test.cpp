@@ -16,13 +16,6 @@ namespace {
 
 using pc::machine::Load;
 
-std::string TextRow(int row) {
-    const auto& text = TheMachine().video.text;
-    std::string line;
-    for (int col = 0; col < 80; ++col) line += static_cast<char>(Load(text[((row - 1) * 80 + col) * 2]));
-    return line.substr(0, line.find_last_not_of(' ') + 1);
-}
-
 int Noise(int x, int y) { return (x * 7 + y * 13 + (x * y) % 11) % 251; }
 
 class HostilePictures : public GifTest {
