@@ -27,8 +27,9 @@
 namespace {
 
 // Echoes keys and logs when it read them; Esc ends it with exit code 3. It starts with a
-// one-second pause, so keys given with +N arrive as type-ahead.
-void EchoProgram() {
+// one-second pause, so keys given with +N arrive as type-ahead. With dropAhead it drops the
+// keys already waiting after each one it read, writing a '!' for each.
+void Echo(bool dropAhead) {
     pc::Write("ready");
     pc::Delay(1000);
     for (;;) {
@@ -38,8 +39,14 @@ void EchoProgram() {
         pc::LogEvent("key", text);
         pc::Write(" " + text);
         if (key == 27) pc::Halt(3);
+        while (dropAhead && pc::KeyPressed()) {
+            pc::ReadKey();
+            pc::Write("!");
+        }
     }
 }
+void EchoProgram() { Echo(false); }
+void DropAheadProgram() { Echo(true); }
 
 // Pauses, drops every key waiting, then echoes keys as EchoProgram does.
 void FlushProgram() {
@@ -94,7 +101,7 @@ void SleepProgram() {
 }
 
 const std::vector<pc::headless::ProgramEntry> kPrograms = {
-    {"echo", EchoProgram},       {"idle", IdleProgram},       {"flush", FlushProgram},
+    {"echo", EchoProgram},       {"dropahead", DropAheadProgram}, {"idle", IdleProgram},  {"flush", FlushProgram},
     {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram},
     {"sleep", SleepProgram},     {"spin", SpinProgram},       {"stuck", StuckProgram}};
 
@@ -185,6 +192,30 @@ TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
     std::string events = Slurp(log);
     EXPECT_NE(events.find("1000 key 120\n"), std::string::npos) << events;
     EXPECT_NE(events.find("2300 key 27\n"), std::string::npos) << events;
+}
+
+// A wait's key is typed whatever the program does, also inside a test for a key that has just
+// answered no; the token after it still waits for an empty keyboard, which comes only once that
+// key was read. The program drops keys typed before the one ahead of them was read ('!').
+TEST_F(Pcrun, TheTokenAfterAWaitsKeyWaitsForItToBeRead) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* seen;  // the snap's first row
+    } cases[] = {
+        {"a snap after a wait", "+1500 x snap:s", "ready 120"},
+        {"a key after a wait", "+1500 x y snap:s", "ready 120 121"},
+        {"a text after a wait", "+1500 \"xyz\" snap:s", "ready 120 121 122"},
+        {"an extended key after a wait", "+1500 Down snap:s", "ready 0:80"},
+        {"a wait ending as the key typed at an empty test is read", "x +0 y snap:s", "ready 120 121"},
+        {"a snap between keys typed after waits", "+1500 x +1 y snap:s z", "ready 120 121"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunPcrun({"-k", std::string(c.script) + " Esc", "--text", dir + "/end.txt", "dropahead"}), 3)
+            << c.name;
+        std::string seen = Slurp(dir + "/s.txt").substr(0, 80);
+        EXPECT_EQ(seen.substr(0, seen.find_last_not_of(' ') + 1), c.seen) << c.name;
+    }
 }
 
 // A loop that drops waiting keys drops only the keys typed ahead, not the rest of the script.

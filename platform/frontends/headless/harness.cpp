@@ -44,7 +44,8 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Feeds the script: each key when the program next finds the keyboard empty, a snap likewise;
-// after a wait the next key is typed the moment the wait is over.
+// after a wait the next key is typed the moment the wait is over, and the token after that one
+// waits for an empty keyboard again.
 struct ScriptRunner {
     explicit ScriptRunner(Machine& machine) : m(machine) {}
     Machine& m;
@@ -78,6 +79,10 @@ struct ScriptRunner {
     void KeyboardEmpty() {
         int64_t now = NowNs(m);
         if (waitUntilNs >= 0) return;
+        // A wait that ended during the cost of the poll that called us has typed its key since
+        // the poll answered no: the keyboard is no longer empty, and the next token waits until
+        // the program has read that key.
+        if (KeyWaiting(m)) return;
         while (next < tokens.size()) {
             const ScriptToken& t = tokens[next++];
             if (t.kind == ScriptToken::Kind::Snap) {
