@@ -207,16 +207,16 @@ TEST_F(Generator, ASnapAfterAWaitSeesTheKeyBeforeItHandled) {
 
     // The first answer of General Info, typed a letter at a time: the snaps see it grow.
     EXPECT_EQ(Run("+6500 p Space +100 a snap:s1 +100 b snap:s2 c snap:s3", "--no-adlib"), 124);
-    const std::string answers[] = {"a", "ab", "abc"};
-    for (int n = 1; n <= 3; ++n) {
-        std::vector<std::string> rows = Lines(Snap("s" + std::to_string(n)));
+    const std::pair<const char*, const char*> answers[] = {{"s1", "a"}, {"s2", "ab"}, {"s3", "abc"}};
+    for (const auto& [snap, answer] : answers) {
+        std::vector<std::string> rows = Lines(Snap(snap));
         ASSERT_EQ(rows.size(), 25u);
         const std::string& row = rows[15];
         size_t from = row.find("\u25A0 ");  // the answer line's mark
         ASSERT_NE(from, std::string::npos) << row;
         from += std::strlen("\u25A0 ");
         size_t to = row.find_first_not_of("abc", from);
-        EXPECT_EQ(row.substr(from, to - from), answers[n - 1]) << "s" << n << ": " << row;
+        EXPECT_EQ(row.substr(from, to - from), answer) << snap << ": " << row;
     }
 }
 
