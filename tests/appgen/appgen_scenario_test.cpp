@@ -197,6 +197,29 @@ TEST_F(Generator, HotLettersAndEnterStartTheirItemAndLeaveTheBar) {
     for (const auto& h : hot) EXPECT_EQ(attr[h[1] - 1].substr((h[0] - 1) * 2, 2), "7E") << h[0] << "," << h[1];
 }
 
+// A key given after a wait is typed at once, also inside a test for a key that has just
+// answered no; the snap after it still waits until the generator has read and handled it.
+TEST_F(Generator, ASnapAfterAWaitSeesTheKeyBeforeItHandled) {
+    ASSERT_EQ(Run("+12000 Esc snap:bye", "--no-adlib"), 0);
+    EXPECT_EQ(Snap("bye"), ScreenOf(screens::kGoodbye));
+    ASSERT_EQ(Run("+7000 Down snap:bars Esc", "--no-adlib"), 0);
+    EXPECT_EQ(Bars(SnapAttr("bars")), "rsrrr");
+
+    // The first answer of General Info, typed a letter at a time: the snaps see it grow.
+    EXPECT_EQ(Run("+6500 p Space +100 a snap:s1 +100 b snap:s2 c snap:s3", "--no-adlib"), 124);
+    const std::pair<const char*, const char*> answers[] = {{"s1", "a"}, {"s2", "ab"}, {"s3", "abc"}};
+    for (const auto& [snap, answer] : answers) {
+        std::vector<std::string> rows = Lines(Snap(snap));
+        ASSERT_EQ(rows.size(), 25u);
+        const std::string& row = rows[15];
+        size_t from = row.find("\u25A0 ");  // the answer line's mark
+        ASSERT_NE(from, std::string::npos) << row;
+        from += std::strlen("\u25A0 ");
+        size_t to = row.find_first_not_of("abc", from);
+        EXPECT_EQ(row.substr(from, to - from), answer) << snap << ": " << row;
+    }
+}
+
 // The part of a recorded sound between fromMs and toMs where it is at least `share` of its
 // loudest there, in ms: the first and the last 1 ms window whose peak reaches that.
 struct Span {

@@ -12,9 +12,9 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
-#include "platform/frontends/headless/harness.h"
 #include "platform/program.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -246,14 +246,7 @@ void CreateProgram() {
 }
 
 int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    char cwd[4096];
-    bool known = getcwd(cwd, sizeof cwd) != nullptr;
-    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), {{"create", CreateProgram}});
-    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return status;
+    return test_support::RunPcrunHere(std::move(args), {{"create", CreateProgram}});
 }
 
 TEST(FaultSwitches, PcrunInjectsTheFaultsItIsGiven) {

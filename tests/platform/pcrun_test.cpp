@@ -27,8 +27,9 @@
 namespace {
 
 // Echoes keys and logs when it read them; Esc ends it with exit code 3. It starts with a
-// one-second pause, so keys given with +N arrive as type-ahead.
-void EchoProgram() {
+// one-second pause, so keys given with +N arrive as type-ahead. With dropAhead it drops the
+// keys already waiting after each one it read, writing a '!' for each.
+void Echo(bool dropAhead) {
     pc::Write("ready");
     pc::Delay(1000);
     for (;;) {
@@ -38,8 +39,14 @@ void EchoProgram() {
         pc::LogEvent("key", text);
         pc::Write(" " + text);
         if (key == 27) pc::Halt(3);
+        while (dropAhead && pc::KeyPressed()) {
+            pc::ReadKey();
+            pc::Write("!");
+        }
     }
 }
+void EchoProgram() { Echo(false); }
+void DropAheadProgram() { Echo(true); }
 
 // Pauses, drops every key waiting, then echoes keys as EchoProgram does.
 void FlushProgram() {
@@ -89,13 +96,19 @@ void OddNameProgram() { pc::LogEvent("file", "open A\x1b[2J\\B\xe9.ZEN"); }
 // Runs an outside program that lists the descriptors it was given.
 void OutsideProgram() { pc::Exec("FDS.SH", ""); }
 
+void DateProgram() {
+    pc::Date d = pc::GetDate();
+    pc::LogEvent("date", std::to_string(d.year) + " " + std::to_string(d.month) + " " + std::to_string(d.day) +
+                             " " + std::to_string(d.dayOfWeek));
+}
+
 void SleepProgram() {
     for (;;) pc::Delay(60'000);
 }
 
 const std::vector<pc::headless::ProgramEntry> kPrograms = {
-    {"echo", EchoProgram},       {"idle", IdleProgram},       {"flush", FlushProgram},
-    {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram},
+    {"echo", EchoProgram},       {"dropahead", DropAheadProgram}, {"idle", IdleProgram},  {"flush", FlushProgram},
+    {"linger", LingerProgram},   {"oddname", OddNameProgram}, {"outside", OutsideProgram}, {"date", DateProgram},
     {"sleep", SleepProgram},     {"spin", SpinProgram},       {"stuck", StuckProgram}};
 
 using test_support::Slurp;
@@ -119,7 +132,15 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
         {{"nosuchprogram"}, "'nosuchprogram'"},
         {{"--limit", "soon", "echo"}, "'soon'"},
         {{"--watchdog", "-3", "echo"}, "'-3'"},
+        {{"--limit", "+5", "echo"}, "'+5'"},
+        {{"--limit", "99999999999999999999", "echo"}, "'99999999999999999999'"},
+        {{"--vram", "255", "echo"}, "'255'"},
+        {{"--vram", "1025", "echo"}, "'1025'"},
+        {{"--disk-full-after", " 7", "echo"}, "' 7'"},
+        {{"--fail-file-op", "write:0", "echo"}, "'write:0'"},
+        {{"--fail-file-op", "write:1:256", "echo"}, "'write:1:256'"},
         {{"-k"}, "-k"},
+        {{"--date"}, "--date"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -128,6 +149,41 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
         EXPECT_EQ(status, 2) << c.named;
         EXPECT_NE(err.find(c.named), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Only a day of the calendar within the years a DOS date holds; the day of the week comes with it.
+TEST_F(Pcrun, TheDateIsADayOfTheCalendarThatDosHolds) {
+    struct Case {
+        const char* given;
+        const char* seen;  // year, month, day, day of the week (0 Sunday); null: refused
+    } cases[] = {
+        {"1994-03-07", "1994 3 7 1"},  {"1980-01-01", "1980 1 1 2"}, {"2107-12-31", "2107 12 31 6"},
+        {"2000-02-29", "2000 2 29 2"}, {"1996-6-14", "1996 6 14 5"}, {"0000-01-01", nullptr},
+        {"1979-12-31", nullptr},       {"2108-01-01", nullptr},      {"2024-02-30", nullptr},
+        {"2100-02-29", nullptr},       {"2023-02-29", nullptr},      {"1994-04-31", nullptr},
+        {"1994-13-01", nullptr},       {"1994-00-10", nullptr},      {"1994-03-00", nullptr},
+        {"1994-03-07x", nullptr},      {"1994-03-07-1", nullptr},    {"1994-003-07", nullptr},
+        {"94-03-07", nullptr},         {"+1994-03-07", nullptr},     {"1994/03/07", nullptr},
+        {"1994-03", nullptr},          {"", nullptr},
+    };
+    std::string log = dir + "/run.log";
+    for (const Case& c : cases) {
+        std::remove(log.c_str());
+        testing::internal::CaptureStderr();
+        int status = RunPcrun({"--date", c.given, "--log", log, "date"});
+        std::string err = testing::internal::GetCapturedStderr();
+        if (c.seen) {
+            EXPECT_EQ(status, 0) << c.given << ": " << err;
+            EXPECT_EQ(Slurp(log), std::string("0 date ") + c.seen + "\n0 exit 0\n") << c.given;
+        } else {
+            EXPECT_EQ(status, 2) << c.given;
+            EXPECT_NE(err.find("option --date needs a date YYYY-MM-DD from 1980-01-01 to 2107-12-31, not '" +
+                               std::string(c.given) + "'"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(access(log.c_str(), F_OK), -1) << c.given << ": refused before the run";
+        }
     }
 }
 
@@ -185,6 +241,30 @@ TEST_F(Pcrun, AfterAWaitTheKeyIsTypedAhead) {
     std::string events = Slurp(log);
     EXPECT_NE(events.find("1000 key 120\n"), std::string::npos) << events;
     EXPECT_NE(events.find("2300 key 27\n"), std::string::npos) << events;
+}
+
+// A wait's key is typed whatever the program does, also inside a test for a key that has just
+// answered no; the token after it still waits for an empty keyboard, which comes only once that
+// key was read. The program drops keys typed before the one ahead of them was read ('!').
+TEST_F(Pcrun, TheTokenAfterAWaitsKeyWaitsForItToBeRead) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* seen;  // the snap's first row
+    } cases[] = {
+        {"a snap after a wait", "+1500 x snap:s", "ready 120"},
+        {"a key after a wait", "+1500 x y snap:s", "ready 120 121"},
+        {"a text after a wait", "+1500 \"xyz\" snap:s", "ready 120 121 122"},
+        {"an extended key after a wait", "+1500 Down snap:s", "ready 0:80"},
+        {"a wait ending as the key typed at an empty test is read", "x +0 y snap:s", "ready 120 121"},
+        {"a snap between keys typed after waits", "+1500 x +1 y snap:s z", "ready 120 121"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunPcrun({"-k", std::string(c.script) + " Esc", "--text", dir + "/end.txt", "dropahead"}), 3)
+            << c.name;
+        std::string seen = Slurp(dir + "/s.txt").substr(0, 80);
+        EXPECT_EQ(seen.substr(0, seen.find_last_not_of(' ') + 1), c.seen) << c.name;
+    }
 }
 
 // A loop that drops waiting keys drops only the keys typed ahead, not the rest of the script.

@@ -18,11 +18,10 @@ done
 first=$(grep -m 1 '^## ' "$source/CHANGELOG.md" || true)
 [[ $first == *"$version"* ]] || fail "CHANGELOG.md starts with '$first', not with $version"
 
-# pcrun's options, as each place names them.
-# (--help and --version are left out: the help and the README do not list themselves.)
+# pcrun's options, as each place names them (the help prints its list from the table pcrun
+# parses, -h, --help and --version included).
 options_of() {
-    grep -oE '(^|[][[:space:](|,])(-[A-Za-z]|--[a-z][a-z-]+)\b' | grep -oE -- '-.*' | grep -vxE -- '-h|--help|--version' |
-        sort -u
+    grep -oE '(^|[][[:space:](|,])(-[A-Za-z]|--[a-z][a-z-]+)\b' | grep -oE -- '-.*' | sort -u
 }
 from_help=$("$build/tools/pcrun/pcrun" --help | options_of)
 from_page=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$source/docs/man/pcrun.1" | sed 's/\\-/-/g' | options_of)

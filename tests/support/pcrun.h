@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frontends/headless/harness.h"
+#include "platform/frontends/headless/command_line.h"
 #include "tests/support/files.h"
 
 namespace test_support {

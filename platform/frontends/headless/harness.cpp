@@ -28,7 +28,6 @@ using namespace pc::machine;
 namespace {
 
 constexpr int kEndedStatus = 124;
-constexpr int kUsageStatus = 2;
 constexpr int64_t kIdleEndNs = 5'000'000'000;
 
 std::string Absolute(const std::string& path) {
@@ -44,7 +43,8 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Feeds the script: each key when the program next finds the keyboard empty, a snap likewise;
-// after a wait the next key is typed the moment the wait is over.
+// after a wait the next key is typed the moment the wait is over, and the token after that one
+// waits for an empty keyboard again.
 struct ScriptRunner {
     explicit ScriptRunner(Machine& machine) : m(machine) {}
     Machine& m;
@@ -78,6 +78,10 @@ struct ScriptRunner {
     void KeyboardEmpty() {
         int64_t now = NowNs(m);
         if (waitUntilNs >= 0) return;
+        // A wait that ended during the cost of the poll that called us has typed its key since
+        // the poll answered no: the keyboard is no longer empty, and the next token waits until
+        // the program has read that key.
+        if (KeyWaiting(m)) return;
         while (next < tokens.size()) {
             const ScriptToken& t = tokens[next++];
             if (t.kind == ScriptToken::Kind::Snap) {
@@ -346,166 +350,6 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     }
     if (ok && !wavFile.empty() && m.mixer) ok = WriteWav(wavFile, *m.mixer, NowNs(m), e);
     if (!ok) error = e;
-    return status;
-}
-
-namespace {
-
-void Usage(std::ostream& out) {
-    out << "usage: pcrun [-C DIR] [-k SCRIPT]... [--text FILE] [--attr FILE] [--png FILE]\n"
-           "             [--log FILE] [--wav FILE] [--no-vesa] [--no-adlib] [--no-audio]\n"
-           "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] [--watchdog SECONDS]\n"
-           "             [--fail-file-op KIND:N[:ERROR]]... [--disk-full-after BYTES]\n"
-           "             morvanti|appgen\n"
-           "  --fail-file-op: the N-th DOS file operation of KIND (create, write, close, open, read,\n"
-           "                  delete) fails, with ERROR or else the error a failing disk gives\n"
-           "                  (create 5, write 101, close 101 or 100 for a file read, open 2,\n"
-           "                  read 100, delete 5)\n"
-           "  --disk-full-after: writes past BYTES in all fail as on a full disk (error 101)\n";
-}
-
-constexpr const char* kFileOpNames[kFileOpKinds] = {"create", "write", "close", "open", "read", "delete"};
-
-bool ParseCount(const std::string& text, uint64_t& value, uint64_t least) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    errno = 0;
-    unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < least) return false;
-    value = v;
-    return true;
-}
-
-// KIND:N or KIND:N:ERROR into the machine's fault plan.
-bool ParseFileFault(const std::string& text, FileFaults& faults, std::string& why) {
-    size_t colon = text.find(':');
-    std::string kind = text.substr(0, colon);
-    size_t k = 0;
-    while (k < kFileOpKinds && kind != kFileOpNames[k]) ++k;
-    if (k == kFileOpKinds || colon == std::string::npos) {
-        why = "option --fail-file-op needs KIND:N with KIND one of create, write, close, open, read, delete, not '" +
-              text + "'";
-        return false;
-    }
-    std::string rest = text.substr(colon + 1);
-    size_t second = rest.find(':');
-    uint64_t nth = 0, error = 0;
-    if (!ParseCount(rest.substr(0, second), nth, 1)) {
-        why = "option --fail-file-op needs a count from 1 after the kind, not '" + text + "'";
-        return false;
-    }
-    if (second != std::string::npos && (!ParseCount(rest.substr(second + 1), error, 1) || error > 255)) {
-        why = "option --fail-file-op needs a DOS error from 1 to 255 after the count, not '" + text + "'";
-        return false;
-    }
-    if (faults.failNth[k] != 0) {
-        why = std::string("option --fail-file-op names ") + kFileOpNames[k] + " twice";
-        return false;
-    }
-    faults.failNth[k] = nth;
-    faults.error[k] = static_cast<int>(error);
-    return true;
-}
-
-}  // namespace
-
-int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) {
-    HarnessOptions options;
-    std::string programName;
-    auto fail = [](const std::string& message) {
-        std::cerr << "pcrun: " << message << "\n";
-        return kUsageStatus;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "-C") {
-            if (!value(options.directory)) return fail("option -C needs a directory");
-        } else if (arg == "-k") {
-            if (!value(v)) return fail("option -k needs a script");
-            options.script += options.script.empty() ? v : " " + v;
-        } else if (arg == "--text") {
-            if (!value(options.textFile)) return fail("option --text needs a file");
-        } else if (arg == "--attr") {
-            if (!value(options.attrFile)) return fail("option --attr needs a file");
-        } else if (arg == "--png") {
-            if (!value(options.pngFile)) return fail("option --png needs a file");
-        } else if (arg == "--log") {
-            if (!value(options.logFile)) return fail("option --log needs a file");
-        } else if (arg == "--wav") {
-            if (!value(options.wavFile)) return fail("option --wav needs a file");
-        } else if (arg == "--no-vesa") {
-            options.hasVesa = false;
-        } else if (arg == "--no-adlib") {
-            options.hasAdlib = false;
-        } else if (arg == "--no-audio") {
-            options.hasAudio = false;
-            options.hasAdlib = false;
-        } else if (arg == "--limit") {
-            if (!value(v)) return fail("option --limit needs a number of milliseconds");
-            char* end = nullptr;
-            long long ms = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || ms < 0) return fail("option --limit needs a number of milliseconds, not '" + v + "'");
-            options.limitMs = ms;
-        } else if (arg == "--watchdog") {
-            if (!value(v)) return fail("option --watchdog needs a number of seconds");
-            char* end = nullptr;
-            long long seconds = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || seconds < 0)
-                return fail("option --watchdog needs a number of seconds (0 for none), not '" + v + "'");
-            options.watchdogSeconds = seconds;
-        } else if (arg == "--vram") {
-            if (!value(v)) return fail("option --vram needs a number of KiB");
-            char* end = nullptr;
-            long kb = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || kb < 256 || kb > 1024)
-                return fail("option --vram needs a number of KiB from 256 to 1024, not '" + v + "'");
-            options.base.videoMemoryKb = static_cast<uint32_t>(kb);
-        } else if (arg == "--date") {
-            if (!value(v)) return fail("option --date needs YYYY-MM-DD");
-            unsigned y = 0, mo = 0, d = 0;
-            if (std::sscanf(v.c_str(), "%4u-%2u-%2u", &y, &mo, &d) != 3 || mo < 1 || mo > 12 || d < 1 || d > 31)
-                return fail("option --date needs YYYY-MM-DD, not '" + v + "'");
-            options.base.fixedDate = {static_cast<uint16_t>(y), static_cast<uint8_t>(mo), static_cast<uint8_t>(d), 0};
-        } else if (arg == "--fail-file-op") {
-            if (!value(v)) return fail("option --fail-file-op needs KIND:N");
-            std::string why;
-            if (!ParseFileFault(v, options.base.fileFaults, why)) return fail(why);
-        } else if (arg == "--disk-full-after") {
-            if (!value(v)) return fail("option --disk-full-after needs a number of bytes");
-            uint64_t bytes = 0;
-            if (!ParseCount(v, bytes, 0) || bytes > static_cast<uint64_t>(INT64_MAX))
-                return fail("option --disk-full-after needs a number of bytes, not '" + v + "'");
-            options.base.fileFaults.diskFullAfterBytes = static_cast<int64_t>(bytes);
-        } else if (arg == "-h" || arg == "--help") {
-            Usage(std::cout);
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else if (programName.empty()) {
-            programName = arg;
-        } else {
-            return fail("more than one program named: '" + programName + "' and '" + arg + "'");
-        }
-    }
-    if (programName.empty()) {
-        Usage(std::cerr);
-        return kUsageStatus;
-    }
-    ProgramMain main = nullptr;
-    for (const ProgramEntry& p : programs)
-        if (programName == p.name) main = p.main;
-    if (!main) return fail("unknown program '" + programName + "'");
-    std::string error;
-    int status = RunHeadless(options, main, error);
-    if (!error.empty()) {
-        std::cerr << "pcrun: " << error << "\n";
-        if (status == 0) status = 1;
-    }
     return status;
 }
 

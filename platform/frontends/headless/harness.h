@@ -2,7 +2,6 @@
 // writes what it showed.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "platform/machine/machine.h"
 
@@ -21,13 +20,8 @@ struct HarnessOptions {
     machine::MachineConfig base;  // everything else about the machine
 };
 
-struct ProgramEntry {
-    const char* name;
-    ProgramMain main;
-};
-
-// The whole pcrun command line; gives the exit status.
-int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs);
+// The status of a run refused before it started: a bad option, script or directory.
+constexpr int kUsageStatus = 2;
 
 // One headless run; gives the exit status (the program's code; 124 when ended by the script's
 // end, the limit or the watchdog; 128 + N when ended by signal N).

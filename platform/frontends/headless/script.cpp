@@ -34,12 +34,6 @@ constexpr Named kNamedKeys[] = {
     {"Alt+]", 0, 27},
 };
 
-bool ParseNumber(std::string_view text, int64_t& value, int64_t max) {
-    if (text.empty()) return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value >= 0 && value <= max;
-}
-
 ScriptToken Key(uint8_t character, uint8_t scanCode) {
     ScriptToken t;
     t.character = character;
@@ -66,6 +60,15 @@ char32_t NextChar(std::string_view text, size_t& i) {
 }
 
 }  // namespace
+
+bool ParseDecimal(std::string_view text, uint64_t least, uint64_t most, uint64_t& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < least || v > most) return false;
+    value = v;
+    return true;
+}
 
 uint8_t ScanCodeOf(uint8_t c) {
     if (std::isalpha(c)) return LetterScan(static_cast<char>(c));
@@ -121,15 +124,15 @@ bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::st
             }
         }
         if (known) continue;
-        int64_t n = 0;
+        uint64_t n = 0;
         if (token.size() == 6 && token.substr(0, 5) == "Ctrl+" && std::isupper(static_cast<unsigned char>(token[5]))) {
             out.push_back(Key(static_cast<uint8_t>(token[5] - 'A' + 1), LetterScan(token[5])));
         } else if (token.size() == 5 && token.substr(0, 4) == "Alt+" &&
                    std::isupper(static_cast<unsigned char>(token[4]))) {
             out.push_back(Key(0, LetterScan(token[4])));
-        } else if (token.substr(0, 5) == "char:" && ParseNumber(token.substr(5), n, 255)) {
+        } else if (token.substr(0, 5) == "char:" && ParseDecimal(token.substr(5), 0, 255, n)) {
             out.push_back(Key(static_cast<uint8_t>(n), 0));
-        } else if (token.substr(0, 5) == "scan:" && ParseNumber(token.substr(5), n, 255)) {
+        } else if (token.substr(0, 5) == "scan:" && ParseDecimal(token.substr(5), 0, 255, n)) {
             out.push_back(Key(0, static_cast<uint8_t>(n)));
         } else if (token.substr(0, 5) == "snap:" && token.size() > 5 &&
                    token.find('/') == std::string_view::npos) {
@@ -137,10 +140,10 @@ bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::st
             t.kind = ScriptToken::Kind::Snap;
             t.name = std::string(token.substr(5));
             out.push_back(t);
-        } else if (token[0] == '+' && ParseNumber(token.substr(1), n, 1'000'000'000)) {
+        } else if (token[0] == '+' && ParseDecimal(token.substr(1), 0, 1'000'000'000, n)) {
             ScriptToken t;
             t.kind = ScriptToken::Kind::Wait;
-            t.ms = n;
+            t.ms = static_cast<int64_t>(n);
             out.push_back(t);
         } else if (token.size() == 1) {
             auto c = static_cast<uint8_t>(token[0]);

@@ -17,6 +17,9 @@ struct ScriptToken {
 // Parses a script; on a bad token gives false and a message naming it.
 bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::string& error);
 
+// A number of decimal digits only (no sign, no blank) from least to most.
+bool ParseDecimal(std::string_view text, uint64_t least, uint64_t most, uint64_t& value);
+
 // The (character, scan code) pair a US keyboard gives for an ASCII character.
 uint8_t ScanCodeOf(uint8_t character);
 
