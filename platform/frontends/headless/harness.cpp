@@ -409,6 +409,7 @@ bool ParseFileFault(const std::string& text, FileFaults& faults, std::string& wh
 }  // namespace
 
 int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) {
+    IgnoreFileSizeSignal();
     HarnessOptions options;
     std::string programName;
     auto fail = [](const std::string& message) {
