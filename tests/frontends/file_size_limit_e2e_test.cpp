@@ -61,9 +61,13 @@ void OpenTheProgrammersApplication(Tmux& tmux) {
 void FillInTheProgrammersApplication(Tmux& tmux) {
     ASSERT_NO_FATAL_FAILURE(OpenTheProgrammersApplication(tmux));
     ASSERT_TRUE(tmux.WaitFor("Question [1 ] of [17]")) << tmux.Screen();
+    // The keyboard holds 15 keys: each answer is waited for before the next keys.
     tmux.Literal("Jana Dvorak");
+    ASSERT_TRUE(tmux.WaitFor("Jana Dvorak")) << tmux.Screen();
     tmux.Keys("Down Down");
+    ASSERT_TRUE(tmux.WaitFor("Question [3 ] of [17]")) << tmux.Screen();
     tmux.Literal("jdx");
+    ASSERT_TRUE(tmux.WaitFor("jdx")) << tmux.Screen();
     ASSERT_TRUE(PressUntil(tmux, "Down", "Question [17] of [17]", 20)) << tmux.Screen();
     tmux.Keys("Enter");
     ASSERT_TRUE(tmux.WaitFor("of [9 ]")) << "the programmer's own questions\n" << tmux.Screen();
