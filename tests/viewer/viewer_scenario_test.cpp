@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -465,7 +466,11 @@ TEST_F(Viewer, TheListFileGoesWithARunTimeErrorMidList) {
 TEST_F(Viewer, AListFileOverTheFileSizeLimitEndsWithTheReport) {
     // 100 names of 15 bytes each pass a limit of 1 KiB, in the pack and in the private file of a
     // read-only pack alike: the report with the disk's error, never an end by the limit's signal.
-    for (int i = 0; i < 100; ++i) Make("F" + std::to_string(i) + ".ZEN", "x");
+    for (int i = 0; i < 100; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.ZEN", i);
+        Make(name, "x");
+    }
     const std::string runtime = out + "/runtime", view = out + "/view";
     for (const std::string& d : {runtime, view}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
     const std::string before = Inventory(dir);
