@@ -274,7 +274,7 @@ TEST_F(WindowEndToEnd, BothProgramsStartUnderSixteenMebibytesWithoutSound) {
     struct Case {
         const char* name;
         const char* binary;
-        const char* harnessKeys;  // the snap "h" + shot
+        const char* harnessKeys;  // the harness snaps "h" and the step's shot
         Step step;
         const char* ending;
     } cases[] = {
