@@ -13,6 +13,7 @@
 namespace pc {
 
 int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about) {
+    machine::IgnoreFileSizeSignal();
     std::string name = frontends::ProgramName(argc > 0 ? argv[0] : nullptr);
     bool window = false, terminal = false;
     for (int i = 1; i < argc; ++i) {

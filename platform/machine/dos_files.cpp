@@ -627,6 +627,30 @@ Date GetDate() {
     return d;
 }
 
+namespace {
+
+// Whether SIGXFSZ had its default action before IgnoreFileSizeSignal: a disposition of the
+// whole process, which an outside program inherits and gets back.
+std::atomic<bool> fileSizeSignalWasDefault{false};
+
+// Starts the outside program with SIGXFSZ as the process found it.
+int Spawn(pid_t& pid, const std::string& path, std::vector<char*>& argv) {
+    posix_spawnattr_t attributes;
+    if (int e = posix_spawnattr_init(&attributes)) return e;
+    if (fileSizeSignalWasDefault.load()) {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    int result = posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return result;
+}
+
+}  // namespace
+
 int Exec(std::string_view program, std::string_view argument) {
     Machine& m = TheMachine();
     std::string dosName = CanonicalDosName(program);
@@ -647,7 +671,7 @@ int Exec(std::string_view program, std::string_view argument) {
         // the program is not started then, or nothing would end it.
         std::lock_guard<std::mutex> hold(m.files.outsideLock);
         if (m.endRequested.load() && !m.exiting) result = ECANCELED;
-        else result = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+        else result = Spawn(pid, path, argv);
         if (result == 0) m.files.outsidePid = pid;
     }
     if (result == 0) {
@@ -675,6 +699,13 @@ namespace pc::machine {
 void SignalOutsideProgram(Machine& m, int signalNumber) {
     std::lock_guard<std::mutex> hold(m.files.outsideLock);
     if (m.files.outsidePid > 0) kill(m.files.outsidePid, signalNumber);
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGXFSZ, &ignore, &old) == 0 && old.sa_handler == SIG_DFL) fileSizeSignalWasDefault.store(true);
 }
 
 }  // namespace pc::machine

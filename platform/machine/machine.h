@@ -282,6 +282,13 @@ void RequestEnd(Machine& m, int exitCode);
 // Passes a signal on to the outside program Exec waits for, when one runs (any thread).
 void SignalOutsideProgram(Machine& m, int signalNumber);
 
+// The first call of every entry point (the front ends' choice, the harness): a write past the
+// file size limit then fails with EFBIG like a full disk, where SIGXFSZ would end the process
+// at once with the terminal left raw and a staged file left behind. The sound libraries write
+// files of their own too (a shared-memory pool), so this comes before the sound device is
+// opened. An outside program is started with the signal as it was.
+void IgnoreFileSizeSignal();
+
 // Time.
 int64_t NowNs(Machine& m);
 void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps

@@ -1,7 +1,7 @@
 // The generator against what goes wrong around it, through pcrun: an application saved onto a
-// disk that refuses it or fills up, an abbreviation of characters above 127 and blanks, keys
-// typed faster than the editor reads them, and an end signal in the middle of a save. The
-// applicant is told, every answer stays, and no part of a file is left.
+// disk that refuses it or fills up, or past a file size limit, an abbreviation of characters
+// above 127 and blanks, keys typed faster than the editor reads them, and an end signal in the
+// middle of a save. The applicant is told, every answer stays, and no part of a file is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include "tests/appgen_forms/answers.h"
 #include "tests/appgen_forms/scenario_support.h"
 #include "tests/support/files.h"
+#include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -100,6 +101,35 @@ TEST_F(HostileInput, ASaveTheDiskRefusesIsToldAndEveryAnswerStaysForTheNextTry) 
             EXPECT_EQ(Row(Snap("second"), 11).substr(27, 26), "Unable to save CODEAPP.JDX");
             EXPECT_EQ(Slurp(fs::path(dir.Path()) / "CODEAPP.JDX"), kEarlier) << "the earlier file stays whole";
         }
+    }
+}
+
+// pcrun under a file size limit of 1 KiB: the 1763 bytes of the file are refused, at the close
+// that writes them out, as by a full disk.
+TEST_F(HostileInput, ASaveOverTheFileSizeLimitIsToldAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        const char* keys;  // after the application
+        int status;
+        bool noticeShown;  // at the end
+    } cases[] = {
+        {"the notice, where the script ends", " Y", 124, true},
+        {"a key, then Esc in the menu: the program's own end", " Y Space Esc", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.Path());
+        fs::create_directory(dir.Path());
+        std::ofstream(fs::path(dir.Path()) / "CODEAPP.JDX", std::ios::binary) << kEarlier;
+        std::string printed;
+        int status = test_support::RunPcrunUnderFileSizeLimit(
+            {"appgen", dir.Path(), CoderApplication() + c.keys, out.Path(), "--date 1994-03-07", "", 120}, 1024, printed);
+        EXPECT_EQ(status, c.status) << Slurp(fs::path(out.Path()) / "stderr");
+        EXPECT_EQ(Slurp(fs::path(out.Path()) / "stderr"), "");
+        EXPECT_NE(printed.find(" file close CODEAPP.JDX error 101\n"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("Unable to save CODEAPP.JDX") != std::string::npos, c.noticeShown) << printed;
+        EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"CODEAPP.JDX"}) << "no part of the new file is left";
+        EXPECT_EQ(Slurp(fs::path(dir.Path()) / "CODEAPP.JDX"), kEarlier) << "the earlier file stays whole";
     }
 }
 

@@ -2,11 +2,11 @@
 // up in the middle of the file, a file size limit. The applicant is told, keeps every answer,
 // and no part of the new file stays behind; an earlier file of the name stays whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,7 @@
 
 #include "appgen/application_file.h"
 #include "appgen/form_editor.h"
+#include "platform/machine/machine.h"
 #include "tests/appgen_forms/answers.h"
 #include "tests/appgen_forms/forms_fixture.h"
 #include "tests/support/files.h"
@@ -140,19 +141,23 @@ TEST_F(SaveFailure, ADiskFullInTheMiddleOfTheFile) {
     EXPECT_EQ(Slurp(dir.Path() / "CODEAPP.JDX"), kEarlier);
 }
 
-// The same fault without a mount: writes past 1000 bytes are refused.
+// The same fault without a mount: writes past 1000 bytes are refused. The signal the limit
+// sends is ignored the way every entry point of the platform ignores it (pcrun and the front
+// ends under a real limit: HostileInput and FileSizeLimit); the test puts it back after.
 TEST_F(SaveFailure, AFileSizeLimitInTheMiddleOfTheFile) {
     ScratchDirectory dir(true);
     std::ofstream("CODEAPP.JDX", std::ios::binary) << kEarlier;
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
-    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction oldSignal {};
+    sigaction(SIGXFSZ, nullptr, &oldSignal);
+    pc::machine::IgnoreFileSizeSignal();
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     SaveRefused();
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    sigaction(SIGXFSZ, &oldSignal, nullptr);
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"CODEAPP.JDX"});
     EXPECT_EQ(Slurp(fs::path(dir.Path()) / "CODEAPP.JDX"), kEarlier);
 }

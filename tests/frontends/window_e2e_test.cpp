@@ -12,6 +12,7 @@
 #include "platform/machine/screen_render.h"
 #include "tests/frontends/demo_program.h"
 #include "tests/frontends/e2e_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tools/gif_writer/gif_writer.h"
 
 namespace pc::frontends {
@@ -262,6 +263,45 @@ TEST_F(WindowEndToEnd, GeneratorShowsTheHarnessPictureOfItsMenu) {
     ASSERT_TRUE(e2e::LoadImage(dir + "/hmenu.png", picture));
     std::string note;
     EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(dir + "/hmenu.attr")), 0) << note;
+}
+#endif
+
+#if defined(MORVANTI_PATH) && defined(APPGEN_PATH)
+// Under a file size limit of 16 MiB, below the 64 MiB the sound library's shared memory takes,
+// each program opens its window and runs without sound, as without a sound device: the
+// harness's pictures without one, nothing on standard error, and its own end.
+TEST_F(WindowEndToEnd, BothProgramsStartUnderSixteenMebibytesWithoutSound) {
+    struct Case {
+        const char* name;
+        const char* binary;
+        const char* harnessKeys;  // the harness snaps "h" and the step's shot
+        Step step;
+        const char* ending;
+    } cases[] = {
+        {"morvanti", MORVANTI_PATH, "snap:hdevices n Esc", {"sleep 1", "devices"},
+         "xdotool key n\nsleep 2\nxdotool key Escape\nsleep 3\nkill -TERM $pid"},
+        {"appgen", APPGEN_PATH, "Space F1 snap:hmenu Esc", {"sleep 6", "menu"}, "xdotool key Escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string run = e2e::TempFolder(std::string("window_limit_") + c.name);
+        e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(run) + " -k '" + c.harnessKeys +
+                   "' --text " + e2e::ShellQuoted(run + "/pcrun.txt") + " " + c.name + " >/dev/null 2>&1");
+        // The window is found by the program's name, so the limit comes from a script of that name.
+        ASSERT_EQ(mkdir((run + "/limited").c_str(), 0755), 0);
+        std::string launcher = run + "/limited/" + c.name;
+        e2e::WriteFile(launcher, std::string("#!/bin/sh\nexec env ") + test_support::kSharedMemorySoundDriver + " " +
+                                     test_support::UnderFileSizeLimit(16u << 20) + e2e::ShellQuoted(c.binary) + " \"$@\"\n");
+        ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+        EXPECT_EQ(RunInWindow(launcher, run, {c.step}, c.ending), 0) << e2e::Slurp(run + "/xvfb.txt");
+        EXPECT_EQ(e2e::Slurp(run + "/err.txt"), "");
+        e2e::Image shot, picture;
+        ASSERT_TRUE(e2e::LoadImage(run + "/" + c.step.shot + ".png", shot));
+        ASSERT_TRUE(e2e::LoadImage(run + "/h" + c.step.shot + ".png", picture));
+        std::string note;
+        EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(run + "/h" + c.step.shot + ".attr")), 0)
+            << note;
+    }
 }
 #endif
 

@@ -1,4 +1,5 @@
 // The current directory as DOS sees it, text files and block reads.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
+#include "platform/machine/machine.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
 
@@ -329,6 +331,25 @@ TEST_F(DosFiles, NoFileOfOursIsOpenInTheOutsideProgram) {
     std::string fds((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(fds.find("fds.txt"), std::string::npos) << fds;
     for (const char* name : {"ART.ANS", "OUT.TXT", "P.GIF"}) EXPECT_EQ(fds.find(name), std::string::npos) << fds;
+}
+
+// The platform ignores the file size limit's signal so that a write past it fails as on a full
+// disk; an outside program is not the platform's and gets the signal as the process found it.
+TEST_F(DosFiles, TheOutsideProgramGetsTheFileSizeSignalAtItsDefault) {
+    struct sigaction found {}, byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &byDefault, &found);
+    pc::machine::IgnoreFileSizeSignal();
+    Make("VIEWER.EXE", "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > ignored.txt\n");
+    chmod("VIEWER.EXE", 0755);
+    EXPECT_EQ(pc::Exec("VIEWER.EXE", ""), 0);
+    struct sigaction now {};
+    sigaction(SIGXFSZ, &found, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << "ignored in the platform's own process";
+    std::ifstream in("ignored.txt");
+    std::string mask;
+    ASSERT_TRUE(std::getline(in, mask));
+    EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGXFSZ - 1)), 0u) << "ignored in the outside program: " << mask;
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/frontends/headless/command_line.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 
 namespace test_support {
@@ -40,6 +42,27 @@ inline int RunPcrun(const PcrunScript& run) {
     command.append(" ").append(run.options).append(" ").append(run.program);
     command.append(" > ").append(ShellQuoted(run.out + "/stderr")).append(" 2>&1");
     int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The script run under a limit of `bytes` on every file written (see UnderFileSizeLimit). The
+// end screen and the log go to standard output, a pipe that no limit touches, and come back in
+// `printed`; standard error goes to out/stderr. Gives the exit status, or -1 when the run did
+// not end by itself.
+inline int RunPcrunUnderFileSizeLimit(const PcrunScript& run, uint64_t bytes, std::string& printed) {
+    std::string command = run.environment + " " + UnderFileSizeLimit(bytes);
+    if (run.timeoutSeconds > 0) command.append(" timeout -k 5 ").append(std::to_string(run.timeoutSeconds));
+    command.append(" ").append(ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun"));
+    command.append(" -C ").append(ShellQuoted(run.dir));
+    command.append(" -k ").append(ShellQuoted(run.keys));
+    command.append(" --text /dev/stdout --log /dev/stdout ").append(run.options).append(" ").append(run.program);
+    command.append(" 2> ").append(ShellQuoted(run.out + "/stderr"));
+    printed.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.append(buffer, n);
+    int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

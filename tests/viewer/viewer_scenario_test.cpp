@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -459,6 +461,41 @@ TEST_F(Viewer, TheListFileGoesWithARunTimeErrorMidList) {
     EXPECT_TRUE(ShowsTheReport(screen, 101)) << Slurp(out + "/end.txt");
     EXPECT_EQ(Last("file"), "delete ZENTO.TMP");
     EXPECT_NE(access((small + "/ZENTO.TMP").c_str(), F_OK), 0);
+}
+
+TEST_F(Viewer, AListFileOverTheFileSizeLimitEndsWithTheReport) {
+    // 100 names of 15 bytes each pass a limit of 1 KiB, in the pack and in the private file of a
+    // read-only pack alike: the report with the disk's error, never an end by the limit's signal.
+    for (int i = 0; i < 100; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.ZEN", i);
+        Make(name, "x");
+    }
+    const std::string runtime = out + "/runtime", view = out + "/view";
+    for (const std::string& d : {runtime, view}) ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    const std::string before = Inventory(dir);
+    for (bool readOnlyPack : {false, true}) {
+        SCOPED_TRACE(readOnlyPack ? "a read-only pack" : "the pack");
+        std::unique_ptr<Mount> readOnly;
+        if (readOnlyPack) {
+            readOnly = std::make_unique<Mount>(dir.c_str(), view, nullptr, MS_BIND, nullptr);
+            if (!readOnly->Why().empty()) GTEST_SKIP() << readOnly->Why();
+        }
+        std::string printed;
+        int status = test_support::RunPcrunUnderFileSizeLimit(
+            {"morvanti", readOnlyPack ? view : dir, "N Esc", out, "", "env XDG_RUNTIME_DIR='" + runtime + "'", 60}, 1024,
+            printed);
+        EXPECT_EQ(status, 101) << Slurp(out + "/stderr");
+        EXPECT_EQ(Slurp(out + "/stderr"), "");
+        events = Lines(printed);
+        EXPECT_NE(printed.find("Runtime error 101 at "), std::string::npos) << printed;
+        std::vector<std::string> files = Kind("file");
+        ASSERT_GE(files.size(), 2u) << printed;
+        EXPECT_EQ(files.end()[-2], "close ZENTO.TMP error 101");
+        EXPECT_EQ(files.back(), "delete ZENTO.TMP");
+        EXPECT_EQ(Inventory(dir), before) << "the pack as it was";
+        EXPECT_EQ(Inventory(runtime), "") << "no private file left";
+    }
 }
 
 TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {

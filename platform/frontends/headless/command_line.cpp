@@ -316,6 +316,7 @@ int Run(const HarnessOptions& options, ProgramMain main) {
 }  // namespace
 
 int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs, const char* version) {
+    pc::machine::IgnoreFileSizeSignal();
     CommandLine line;
     std::string why;
     if (!ParseCommandLine(argc, argv, line, why)) return Refuse(why);

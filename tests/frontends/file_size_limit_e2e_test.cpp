@@ -1,0 +1,137 @@
+// Both programs on the terminal inside tmux under a file size limit, with the limit's signal at
+// its default action as a user's shell hands it on: a save past the limit is an ordinary
+// failure, and a start under a limit below what the sound library's shared memory takes is a
+// start without sound.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/frontends/e2e_support.h"
+#include "tests/frontends/tmux_pane.h"
+#include "tests/support/file_size_limit.h"
+
+namespace pc::frontends {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Listing(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class FileSizeLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string missing;
+        if (!e2e::HaveTools({"tmux", "prlimit"}, missing)) GTEST_SKIP() << missing << " is not installed";
+        dir = e2e::TempFolder("file_size_limit");
+        ASSERT_FALSE(dir.empty());
+    }
+    std::string File(const std::string& name) { return e2e::Slurp(dir + "/" + name); }
+    std::string dir;
+};
+
+#ifdef APPGEN_PATH
+// Sends the key, a few tenths of a second apart, until the pane shows the text; gives whether
+// it did.
+bool PressUntil(Tmux& tmux, const std::string& key, const std::string& text, int most) {
+    for (int i = 0; i < most && tmux.Screen().find(text) == std::string::npos; ++i) {
+        tmux.Keys(key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return tmux.WaitFor(text, 2);
+}
+
+// Opens the programmer's application from the menu: its intro page, then General Info.
+void OpenTheProgrammersApplication(Tmux& tmux) {
+    tmux.Keys("p");
+    ASSERT_TRUE(tmux.WaitFor("programmer application")) << "the intro page\n" << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tmux.Keys("Space");
+}
+
+// Fills in the programmer's application with a name and an abbreviation, every other answer
+// empty: Down passes a question, Enter on the last line of the last one completes the form.
+void FillInTheProgrammersApplication(Tmux& tmux) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheProgrammersApplication(tmux));
+    ASSERT_TRUE(tmux.WaitFor("Question [1 ] of [17]")) << tmux.Screen();
+    // The keyboard holds 15 keys: each answer is waited for before the next keys.
+    tmux.Literal("Jana Dvorak");
+    ASSERT_TRUE(tmux.WaitFor("Jana Dvorak")) << tmux.Screen();
+    tmux.Keys("Down Down");
+    ASSERT_TRUE(tmux.WaitFor("Question [3 ] of [17]")) << tmux.Screen();
+    tmux.Literal("jdx");
+    ASSERT_TRUE(tmux.WaitFor("jdx")) << tmux.Screen();
+    ASSERT_TRUE(PressUntil(tmux, "Down", "Question [17] of [17]", 20)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("of [9 ]")) << "the programmer's own questions\n" << tmux.Screen();
+    ASSERT_TRUE(PressUntil(tmux, "Down", "Question [9 ] of [9 ]", 12)) << tmux.Screen();
+    ASSERT_TRUE(PressUntil(tmux, "Enter", "Save Data [Y/N]?", 12)) << tmux.Screen();
+}
+
+TEST_F(FileSizeLimit, ASaveOnTheTerminalPastOneKibibyteIsToldAndKeepsEveryAnswer) {
+    const std::string earlier = "an earlier application\r\n";
+    e2e::WriteFile(dir + "/CODEAPP.JDX", earlier);
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(test_support::UnderFileSizeLimit(1024) + APPGEN_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Application Generator")) << "the title\n" << tmux.Screen();
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << "the menu\n" << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the fade and the sweep
+    ASSERT_NO_FATAL_FAILURE(FillInTheProgrammersApplication(tmux));
+    tmux.Keys("y");
+    ASSERT_TRUE(tmux.WaitFor("Unable to save CODEAPP.JDX")) << tmux.Screen();
+    EXPECT_EQ(Listing(dir).count("CODEAPP.JDX"), 1u);
+    for (const std::string& name : Listing(dir))
+        EXPECT_EQ(name.find("CODEAPP.JDX."), std::string::npos) << "a part of the new file is left: " << name;
+    EXPECT_EQ(File("CODEAPP.JDX"), earlier) << "the earlier file stays whole";
+
+    // The answers are there for another try: General Info, offered again where it was left,
+    // shows them.
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << "back in the menu\n" << tmux.Screen();
+    ASSERT_NO_FATAL_FAILURE(OpenTheProgrammersApplication(tmux));
+    ASSERT_TRUE(tmux.WaitFor("Edit previously entered General Info")) << tmux.Screen();
+    tmux.Keys("y");
+    ASSERT_TRUE(PressUntil(tmux, "Up", "Jana Dvorak", 20)) << tmux.Screen();
+    tmux.Keys("Escape");
+    ASSERT_TRUE(tmux.WaitFor("Would you like to quit")) << tmux.Screen();
+    tmux.Keys("y");
+    ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << tmux.Screen();
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(File("after.txt"), File("before.txt")) << "the terminal's settings given back";
+    EXPECT_NE(tmux.Screen().find("stty -g >before.txt"), std::string::npos) << "the normal screen is back\n"
+                                                                            << tmux.Screen();
+}
+#endif
+
+#ifdef MORVANTI_PATH
+TEST_F(FileSizeLimit, TheViewerStartsOnTheTerminalUnderSixteenMebibytesWithoutSound) {
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(std::string("env ") + test_support::kSharedMemorySoundDriver + " " +
+               test_support::UnderFileSizeLimit(16u << 20) + MORVANTI_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Select an output device")) << tmux.Screen();
+    std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("N  No sound"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Digital sound output"), std::string::npos) << "no sound device to offer\n" << screen;
+    EXPECT_EQ(screen.find("ftruncate"), std::string::npos) << "the library's complaint stays off the screen\n"
+                                                           << screen;
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("Member Listing")) << tmux.Screen();
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(File("after.txt"), File("before.txt"));
+}
+#endif
+
+}  // namespace
+}  // namespace pc::frontends
