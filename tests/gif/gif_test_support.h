@@ -64,30 +64,9 @@ protected:
     ScratchDirectory scratch{true};  // the current directory, for the pictures
 };
 
-// Pixels of a picture from a rule, row by row.
-template <typename Rule>
-gw::Bytes Pixels(int width, int height, Rule rule) {
-    gw::Bytes pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(rule(x, y)));
-    return pixels;
-}
-
-// A picture of one image with a global table.
-inline gw::Gif OneImage(uint16_t width, uint16_t height, gw::Bytes pixels, int tableEntries = 256) {
-    gw::Gif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.globalTable = gw::GreyRamp(tableEntries);
-    gw::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels = std::move(pixels);
-    gif.blocks.push_back(image);
-    return gif;
-}
-
-inline gw::Image& FirstImage(gw::Gif& gif) { return std::get<gw::Image>(gif.blocks.front()); }
+using gw::FirstImage;
+using gw::OneImage;
+using gw::Pixels;
 
 // A row of the text screen without its trailing blanks.
 inline std::string TextRow(int row) {
