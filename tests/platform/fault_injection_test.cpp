@@ -5,16 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/program.h"
+#include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -23,14 +23,9 @@ namespace fs = std::filesystem;
 using pc::machine::FileOp;
 namespace err = pc::dos_error;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
-void Make(const std::string& name, const std::string& contents) { std::ofstream(name, std::ios::binary) << contents; }
+void Make(const std::string& name, const std::string& contents) { test_support::WriteFile(name, contents); }
 
 class FaultInjection : public MachineTest {
 protected:
@@ -246,14 +241,7 @@ void CreateProgram() {
 }
 
 int RunPcrun(std::vector<std::string> args) {
-    args.insert(args.begin(), "pcrun");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    char cwd[4096];
-    bool known = getcwd(cwd, sizeof cwd) != nullptr;
-    int status = pc::headless::PcrunMain(static_cast<int>(argv.size()), argv.data(), {{"create", CreateProgram}});
-    if (known && chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-    return status;
+    return test_support::RunPcrunHere(std::move(args), {{"create", CreateProgram}});
 }
 
 TEST(FaultSwitches, PcrunInjectsTheFaultsItIsGiven) {
