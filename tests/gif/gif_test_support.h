@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/viewer_fixture.h"
 #include "tools/gif_writer/gif_writer.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
@@ -34,14 +34,9 @@ inline int OpenFileCount() {
 
 // The machine fixture with the viewer's state reset too, a file buffer and a current directory
 // of the test's own.
-class GifTest : public MachineTest {
+class GifTest : public ViewerTest {
 protected:
-    void SetUp() override { Start(pc::machine::MachineConfig{}); }
-
-    void Start(const pc::machine::MachineConfig& config) {
-        Reset(config);
-        viewer::ResetViewer();
-    }
+    void Start(const pc::machine::MachineConfig& config) { StartViewer(config); }
 
     void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
 
