@@ -17,8 +17,8 @@ namespace appgen {
 
 namespace {
 
-constexpr uint8_t kBlack = 0, kRed = 4, kLightGrey = 7;
-constexpr uint8_t kEsc = 27, kBackspace = 8, kEnter = 13;
+using namespace pc::colour;
+using namespace pc::key;
 
 // Shows the box with its message and cursor, on a screen the caller has saved.
 void ShowInBox(const DialogPlace& place) {
@@ -30,7 +30,7 @@ void ShowInBox(const DialogPlace& place) {
 }  // namespace
 
 void DrawDialogBox() {
-    DrawCrunchedAt(kDialogColumn, kDialogRow, screens::kDialogBox.bytes, screens::kDialogBox.length);
+    DrawCrunchedAt(kDialogColumn, kDialogRow, screens::kDialogBox);
 }
 
 DialogPlace CentredMessage(std::string_view message) {

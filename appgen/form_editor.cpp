@@ -20,11 +20,10 @@ namespace appgen {
 
 namespace {
 
-constexpr uint8_t kBlack = 0, kRed = 4, kLightGrey = 7, kLightBlue = 9, kLightRed = 12,
-                  kYellow = 14, kWhite = 15;
-constexpr uint8_t kMarker = 254;  // a small square beside each offered line
+using namespace pc::colour;
+using namespace pc::key;
 
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kCtrlX = 24, kCtrlY = 25, kEsc = 27;
+constexpr uint8_t kMarker = 254;  // a small square beside each offered line
 
 uint8_t CursorCellColumn(const ApplicationForm& form) {
     return static_cast<uint8_t>(form.cursorColumn + kAnswerColumn);
@@ -99,7 +98,7 @@ void ShowIntroPage(const ApplicationForm& form) {
 
 void ShowFormScreen() {
     pc::ClearScreen();
-    DrawCrunchedAt(1, 1, screens::kFormScreen.bytes, screens::kFormScreen.length);
+    DrawCrunchedAt(1, 1, screens::kFormScreen);
 }
 
 bool EditForm(ApplicationForm& form) {

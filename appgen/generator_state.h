@@ -3,13 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "appgen/console/menu_bars.h"
 #include "appgen/console/palette_fades.h"
 #include "appgen/forms.h"
 
 namespace appgen {
 
-constexpr uint8_t kMenuItems = 5;
-
+// The menu's items are its buttons, 1 to kMenuButtons.
 struct GeneratorState {
     bool generalFormDone = false;  // General Info was completed the last time it was edited
     uint8_t menuItem = 1;          // 1-5: the item under the bar

@@ -26,10 +26,12 @@ namespace appgen {
 
 namespace {
 
+using namespace pc::colour;
+using namespace pc::key;
+
 constexpr uint8_t kFadeSteps = 84;
 constexpr uint16_t kTitleWaitMs = 1500, kGoodbyeWaitMs = 2000;
 constexpr uint32_t kSweepStepMs = 75, kBarMoveMs = 15;
-constexpr uint8_t kEsc = 27, kEnter = 13;
 constexpr int16_t kChoiceHz = 100, kChoiceLength = 2;
 
 // The first letter of each label, re-coloured yellow on light grey; typing it in either case
@@ -38,50 +40,48 @@ struct HotLetter {
     char letter;
     uint8_t column, row;
 };
-constexpr HotLetter kHotLetters[kMenuItems] = {
+constexpr HotLetter kHotLetters[kMenuButtons] = {
     {'A', 11, 6}, {'V', 12, 9}, {'P', 11, 12}, {'C', 13, 15}, {'D', 8, 18},
 };
-
-void Show(const screens::Crunched& screen) { ShowCrunchedScreen(screen.bytes, screen.length); }
 
 void FadeInSaved() { FadeIn(Generator().savedPalette, 0, 255, kFadeSteps); }
 void FadeOutSaved() { FadeOut(Generator().savedPalette, 0, 255, kFadeSteps); }
 
 void DrawMenuScreen() {
     pc::SetTextAttr(0x07);
-    Show(screens::kMenu);
-    for (const HotLetter& h : kHotLetters) PutAttr(h.column, h.row, 14, 7);
+    ShowCrunchedScreen(screens::kMenu);
+    for (const HotLetter& h : kHotLetters) PutAttr(h.column, h.row, kYellow, kLightGrey);
 }
 
 // The item whose hot letter this character is, or 0.
 uint8_t ItemOfLetter(uint8_t key) {
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    for (uint8_t item = 1; item <= kMenuItems; ++item)
+    for (uint8_t item = 1; item <= kMenuButtons; ++item)
         if (kHotLetters[item - 1].letter == key) return item;
     return 0;
 }
 
 void StartItem(uint8_t item) {
     Beep(kChoiceHz, kChoiceLength);
-    RunApplication(item);
+    RunApplication(static_cast<FormIndex>(item));
     RedrawMenu();
 }
 
 void ShowTitle() {
     BlackOut(0, 255);
-    Show(screens::kTitle);
+    ShowCrunchedScreen(screens::kTitle);
     FadeInSaved();
     WaitKey(kTitleWaitMs);
     FadeOutSaved();
 }
 
 void SweepBars() {
-    for (uint8_t item = 1; item <= kMenuItems; ++item) {
+    for (uint8_t item = 1; item <= kMenuButtons; ++item) {
         SinkBar(item);
         pc::Delay(kSweepStepMs);
         RaiseBar(item);
     }
-    for (uint8_t item = kMenuItems; item >= 1; --item) {
+    for (uint8_t item = kMenuButtons; item >= 1; --item) {
         SinkBar(item);
         pc::Delay(kSweepStepMs);
         RaiseBar(item);
@@ -93,12 +93,12 @@ void SweepBars() {
 void CloseGenerator() {
     FlushNotes();
     FadeOutSaved();
-    Show(screens::kGoodbye);
+    ShowCrunchedScreen(screens::kGoodbye);
     FadeInSaved();
     WaitKey(kGoodbyeWaitMs);
     FadeOutSaved();
     RestoreScreen();
-    WriteAt(1, 1, std::string(kCreditLine) + std::string(kCreditName), 13, 0);
+    WriteAt(1, 1, std::string(kCreditLine) + std::string(kCreditName), kLightMagenta, kBlack);
     FadeInSaved();
     CursorOn();
 }
@@ -115,21 +115,21 @@ void StartGenerator() {
 
 void RedrawMenu() {
     DrawMenuScreen();
-    for (uint8_t item = 1; item <= kMenuItems; ++item) RaiseBar(item);
+    for (uint8_t item = 1; item <= kMenuButtons; ++item) RaiseBar(item);
     SinkBar(Generator().menuItem);
 }
 
 void MoveBar(int step) {
     GeneratorState& g = Generator();
     g.previousMenuItem = g.menuItem;
-    if (step < 0) g.menuItem = g.menuItem == 1 ? kMenuItems : static_cast<uint8_t>(g.menuItem - 1);
-    else g.menuItem = g.menuItem == kMenuItems ? 1 : static_cast<uint8_t>(g.menuItem + 1);
+    if (step < 0) g.menuItem = g.menuItem == 1 ? kMenuButtons : static_cast<uint8_t>(g.menuItem - 1);
+    else g.menuItem = g.menuItem == kMenuButtons ? 1 : static_cast<uint8_t>(g.menuItem + 1);
     SinkBar(g.menuItem);
     pc::Delay(kBarMoveMs);
     RaiseBar(g.previousMenuItem);
 }
 
-void RunApplication(uint8_t kind) {
+void RunApplication(FormIndex kind) {
     GeneratorState& g = Generator();
     ApplicationForm& form = g.forms[kind];
     ApplicationForm& general = g.forms[kGeneralInfo];

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "appgen/forms.h"
+
 namespace appgen {
 
 // The line written over the user's screen at the end, before the author's name.
@@ -17,9 +19,9 @@ void RedrawMenu();
 // The bar one item up (step -1) or down (+1), wrapping between 1 and 5: the new bar pressed,
 // then the old one raised.
 void MoveBar(int step);
-// One application of kind 1-5 (ANSI artist, VGA artist, programmer, courier, distribution
-// site): its intro page, General Info, the kind's form, the save and the thank-you letter.
-void RunApplication(uint8_t kind);
+// One application of a kind other than General Info (the menu's item 1-5 is its form index):
+// its intro page, General Info, the kind's form, the save and the thank-you letter.
+void RunApplication(FormIndex kind);
 // Keys until Esc: the arrows move the bar, Enter and the hot letters start an application.
 void MenuLoop();
 

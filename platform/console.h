@@ -10,6 +10,15 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
 
+// The sixteen text colours; an attribute is background * 16 + foreground, with kBlink added
+// for a blinking cell (backgrounds are 0-7).
+namespace colour {
+constexpr uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
+                  kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
+                  kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
+constexpr uint8_t kBlink = 0x80;
+}  // namespace colour
+
 void ClearScreen();        // every cell a blank in the current attribute; cursor to (1,1)
 void ClearToEndOfLine();   // from the cursor to the right edge, current attribute; cursor stays
 void GotoXY(int column, int row);  // a target outside the window is ignored

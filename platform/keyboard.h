@@ -12,6 +12,11 @@ bool KeyPressed();
 // call.
 uint8_t ReadKey();
 
+// Characters of the control keys the programs read.
+namespace key {
+constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kCtrlX = 24, kCtrlY = 25, kEsc = 27;
+}
+
 // Scan codes of the extended keys the programs use.
 namespace scan {
 constexpr uint8_t kShiftTab = 15, kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "viewer/video_modes.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
@@ -17,8 +18,9 @@ static_assert(std::is_trivially_copyable_v<GifWorkArea>);
 // A string head is stored as a 64-bit word whose lowest byte is the first index.
 static_assert(std::endian::native == std::endian::little);
 
-GifWorkArea workArea;
-pc::BlockFile gifFile;
+// The reader's record lives in the viewer's one state; these name its two parts.
+GifWorkArea& workArea = viewerState.gifReader.work;
+pc::BlockFile& gifFile = viewerState.gifReader.file;
 
 constexpr int kEndMarker = -1;
 constexpr uint8_t kPassStep[4] = {8, 8, 4, 2};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include "platform/dos.h"
 
 namespace viewer {
 
@@ -63,6 +64,12 @@ struct GifWorkArea {
 // currentBank at the start of a decode: the window may show any bank, so the first row
 // places it.
 constexpr uint16_t kBankUnknown = 0xFFFF;
+
+// The reader's record in the viewer's state: the work area and the file being decoded.
+struct GifReaderState {
+    GifWorkArea work;
+    pc::BlockFile file;
+};
 
 GifWorkArea& GifWork();
 

@@ -6,25 +6,13 @@
 #include "platform/keyboard.h"
 #include "platform/mod_player.h"
 #include "platform/program.h"
+#include "viewer/viewer_state.h"
 
 namespace viewer {
 
 namespace {
 
-struct Device {
-    char letter;
-    const char* name;
-    uint16_t number;
-};
-
-struct MusicPlayerState {
-    std::vector<Device> devices;
-};
-
-MusicPlayerState& Player() {
-    static MusicPlayerState state;
-    return state;
-}
+MusicPlayerState& Player() { return Viewer().music; }
 
 void Log(const std::string& details) { pc::LogEvent("music", details); }
 
@@ -50,7 +38,7 @@ void MusicInit() {
 
 void MusicSelectDevice(uint16_t& device) {
     const MusicPlayerState& player = Player();
-    for (const Device& d : player.devices) pc::WriteLine(std::string("  ") + d.letter + "  " + d.name);
+    for (const MusicDevice& d : player.devices) pc::WriteLine(std::string("  ") + d.letter + "  " + d.name);
     pc::WriteLine();
     pc::Write("Select an output device : ");
     for (;;) {
@@ -62,7 +50,7 @@ void MusicSelectDevice(uint16_t& device) {
             continue;
         }
         char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 32) : static_cast<char>(key);
-        for (const Device& d : player.devices) {
+        for (const MusicDevice& d : player.devices) {
             if (d.letter != upper) continue;
             pc::WriteLine(std::string(1, upper));
             device = d.number;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace viewer {
 
@@ -13,6 +14,18 @@ constexpr uint16_t kDeviceNoSound = 255;
 // MusicPlay's status.
 constexpr uint16_t kMusicPlaying = 0, kMusicNotAModule = 1, kMusicAlreadyPlaying = 2,
                    kMusicOutOfMemory = 4;
+
+// One entry of the device menu.
+struct MusicDevice {
+    char letter;
+    const char* name;
+    uint16_t number;
+};
+
+// The player's record in the viewer's state: the outputs MusicInit found.
+struct MusicPlayerState {
+    std::vector<MusicDevice> devices;
+};
 
 // Finds the outputs this machine has and makes sure the music stops at every end of the
 // program.

@@ -4,7 +4,9 @@
 #include "viewer/ansi_display.h"
 #include "viewer/colour_text.h"
 #include "viewer/file_list.h"
+#include "viewer/gif_reader.h"
 #include "viewer/gif_view.h"
+#include "viewer/music_player.h"
 #include "viewer/palette_effects.h"
 #include "viewer/settings.h"
 #include "viewer/video_modes.h"
@@ -19,6 +21,8 @@ struct ViewerState {
     PaletteState palettes;
     VideoModeState videoModes;
     GifViewState gifView;
+    GifReaderState gifReader;
+    MusicPlayerState music;
 };
 
 // The record itself, for the modules' own accessors (Settings(), Ansi(), ...): a plain object

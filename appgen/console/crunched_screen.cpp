@@ -51,10 +51,16 @@ void ShowCrunchedScreen(const uint8_t* source, int16_t length) {
     DecodeCrunched(source, {kColourTextSegment, 0}, length);
 }
 
+void ShowCrunchedScreen(const Crunched& screen) { ShowCrunchedScreen(screen.bytes, screen.length); }
+
 void DrawCrunchedAt(uint8_t column, uint8_t row, const uint8_t* source, int16_t length) {
     if (column < 1 || column > 80 || row < 1 || row > 25) return;
     uint16_t offset = static_cast<uint16_t>(((row - 1) * 80 + (column - 1)) * 2);
     DecodeCrunched(source, {kColourTextSegment, offset}, length);
+}
+
+void DrawCrunchedAt(uint8_t column, uint8_t row, const Crunched& screen) {
+    DrawCrunchedAt(column, row, screen.bytes, screen.length);
 }
 
 }  // namespace appgen

@@ -1,12 +1,13 @@
 #include "appgen/console/menu_bars.h"
 
 #include "appgen/console/direct_video.h"
+#include "platform/console.h"
 
 namespace appgen {
 
 namespace {
 
-constexpr uint8_t kWhite = 15, kBlack = 0, kLightGrey = 7;
+using namespace pc::colour;
 
 // Left and top edges in one colour, right and bottom edges in the other; the corner at the
 // top right goes with the right edge and the one at the bottom left with the left edge.

@@ -4,7 +4,7 @@
 
 namespace appgen {
 
-constexpr int kMenuButtons = 5;
+constexpr uint8_t kMenuButtons = 5;
 
 // Button n (1-5) spans columns 6-26 of rows 3n + 2 to 3n + 4. Raised: top and left edges white,
 // right and bottom edges black, all on light grey. Other numbers are ignored.

@@ -20,28 +20,8 @@ int Noise(int x, int y) {
     return static_cast<int>(h >> 24);
 }
 
-template <typename Rule>
-gw::Bytes Pixels(int width, int height, Rule rule) {
-    gw::Bytes pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(rule(x, y)));
-    return pixels;
-}
-
-gw::Gif OneImage(uint16_t width, uint16_t height, gw::Bytes pixels, int tableEntries) {
-    gw::Gif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.globalTable = gw::GreyRamp(tableEntries);
-    gw::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels = std::move(pixels);
-    gif.blocks.push_back(image);
-    return gif;
-}
-
-gw::Image& First(gw::Gif& gif) { return std::get<gw::Image>(gif.blocks.front()); }
+using gw::OneImage;
+using gw::Pixels;
 
 void Add(Corpus& corpus, const std::string& name, uint8_t mode, const gw::Bytes& file) {
     Bytes seed{mode};
@@ -66,22 +46,22 @@ void GifSeeds(Corpus& corpus) {
     }
     {
         gw::Gif gif = OneImage(33, 3, Pixels(33, 3, [](int x, int) { return x % 4; }), 4);
-        First(gif).minCodeSize = 5;
+        gw::FirstImage(gif).minCodeSize = 5;
         Add(corpus, "code-size-5-for-4-colours", 0, gw::Encode(gif));
-        First(gif).minCodeSize = 11;
+        gw::FirstImage(gif).minCodeSize = 11;
         Add(corpus, "code-size-11", 0, gw::Encode(gif));
     }
     {
         // Past the file buffer of 32000 bytes, the table full and used without a clear.
         gw::Gif gif = OneImage(200, 200, Pixels(200, 200, Noise), 256);
-        First(gif).lzw.deferredClear = true;
+        gw::FirstImage(gif).lzw.deferredClear = true;
         Add(corpus, "full-table-without-clear", 0, gw::Encode(gif));
     }
     {
         gw::Gif gif = OneImage(100, 40, Pixels(100, 40, [](int x, int y) { return Noise(x, y) % 16; }), 16);
-        First(gif).lzw.clearEvery = 50;
+        gw::FirstImage(gif).lzw.clearEvery = 50;
         Add(corpus, "clear-every-50", 1, gw::Encode(gif));
-        First(gif).subBlockSize = 1;
+        gw::FirstImage(gif).subBlockSize = 1;
         Add(corpus, "sub-blocks-of-one-byte", 2, gw::Encode(gif));
     }
     {
@@ -91,14 +71,14 @@ void GifSeeds(Corpus& corpus) {
     {
         gw::Gif gif = OneImage(1024, 8, Pixels(1024, 8, [](int x, int y) { return (x + 7 * y) % 251; }), 256);
         Add(corpus, "wide-rows-in-1024x768", 3, gw::Encode(gif));
-        First(gif).width = 3000;
-        First(gif).pixels = Pixels(3000, 2, [](int x, int y) { return (x + 7 * y) % 251; });
-        First(gif).height = 2;
+        gw::FirstImage(gif).width = 3000;
+        gw::FirstImage(gif).pixels = Pixels(3000, 2, [](int x, int y) { return (x + 7 * y) % 251; });
+        gw::FirstImage(gif).height = 2;
         Add(corpus, "wider-than-the-row-buffer", 4, gw::Encode(gif));
     }
     for (uint16_t height : {1, 3, 8, 13}) {
         gw::Gif gif = OneImage(5, height, Pixels(5, height, [](int, int y) { return y + 1; }), 16);
-        First(gif).interlaced = true;
+        gw::FirstImage(gif).interlaced = true;
         Add(corpus, "interlaced-" + std::to_string(height) + "-rows", 4, gw::Encode(gif));
     }
     {
@@ -119,22 +99,16 @@ void GifSeeds(Corpus& corpus) {
         };
         for (const auto& [name, data] : streams) {
             gw::Gif gif = OneImage(6, 2, {}, 4);
-            First(gif).minCodeSize = 2;
-            First(gif).rawData = true;
-            First(gif).data = data;
+            gw::FirstImage(gif).minCodeSize = 2;
+            gw::FirstImage(gif).rawData = true;
+            gw::FirstImage(gif).data = data;
             Add(corpus, name, 0, gw::Encode(gif));
         }
     }
     {
         // A second image with a local table, and extensions of every kind around it.
         gw::Gif gif = OneImage(6, 2, Pixels(6, 2, [](int x, int y) { return 20 + x + y * 6; }), 256);
-        gw::Image second;
-        second.left = 100;
-        second.top = 50;
-        second.width = 2;
-        second.height = 1;
-        for (int i = 0; i < 16; ++i) second.localTable.push_back({static_cast<uint8_t>(i * 16), 0, 0});
-        second.pixels = {3, 15};
+        gw::Image second = gw::SecondImageWithLocalTable();
         gw::Extension control{0xF9, {{0x01, 0x00, 0x00, 5}}};
         gw::Extension comment{0xFE, {{'m', 'a', 'd', 'e'}, {' ', 'h', 'e', 'r', 'e'}}};
         gw::Extension plainText{0x01, {gw::Bytes(12, 1), {'h', 'i'}}};
@@ -155,15 +129,15 @@ void GifSeeds(Corpus& corpus) {
             {"unknown-block", [](gw::Gif& g) { g.blocks.push_back(gw::Raw{{'x'}}); }},
             {"no-trailer", [](gw::Gif& g) { g.trailer = false; }},
             {"no-colour-table", [](gw::Gif& g) { g.globalTable.clear(); }},
-            {"code-size-0", [](gw::Gif& g) { First(g).codeSizeByte = 0; }},
-            {"code-size-12", [](gw::Gif& g) { First(g).codeSizeByte = 12; }},
-            {"no-end-code", [](gw::Gif& g) { First(g).lzw.endCode = false; }},
-            {"no-block-terminator", [](gw::Gif& g) { First(g).terminator = false; }},
+            {"code-size-0", [](gw::Gif& g) { gw::FirstImage(g).codeSizeByte = 0; }},
+            {"code-size-12", [](gw::Gif& g) { gw::FirstImage(g).codeSizeByte = 12; }},
+            {"no-end-code", [](gw::Gif& g) { gw::FirstImage(g).lzw.endCode = false; }},
+            {"no-block-terminator", [](gw::Gif& g) { gw::FirstImage(g).terminator = false; }},
             {"huge-descriptor", [](gw::Gif& g) {
-                 First(g).width = 65535;
-                 First(g).height = 65535;
-                 First(g).left = 65000;
-                 First(g).top = 65000;
+                 gw::FirstImage(g).width = 65535;
+                 gw::FirstImage(g).height = 65535;
+                 gw::FirstImage(g).left = 65000;
+                 gw::FirstImage(g).top = 65000;
              }},
         };
         for (const auto& [name, change] : changes) {

@@ -27,12 +27,12 @@ using test_support::Lines;
 
 // The text dump of a crunched screen as the generator shows it: drawn at 1,1 over a screen
 // cleared in light grey on black.
-std::string ScreenOf(const screens::Crunched& screen) {
+std::vector<std::string> ScreenOf(const screens::Crunched& screen) {
     pc::machine::Machine& m = pc::machine::ResetMachine({});
     pc::SetTextAttr(0x07);
     pc::ClearScreen();
-    DrawCrunchedAt(1, 1, screen.bytes, screen.length);
-    return pc::headless::TextDump(m);
+    DrawCrunchedAt(1, 1, screen);
+    return Lines(pc::headless::TextDump(m));
 }
 
 // The bars of the menu from an attribute dump: for each of the five, 'r' raised, 's' sunk,
@@ -62,33 +62,9 @@ std::string Bars(const std::vector<std::string>& attr) {
     return out;
 }
 
-class Generator : public ::testing::Test {
+class Generator : public test_support::PcrunScenario {
 protected:
-    // Runs the generator on the scratch directory; the screen at the end is in screen, the log
-    // in events. Gives the exit status.
-    int Run(const std::string& script, const std::string& options = "") {
-        int status = test_support::RunPcrun({"appgen", dir, script, out, options, "", 0});
-        screen = Slurp(out + "/end.txt");
-        events = Lines(Slurp(out + "/run.log"));
-        return status;
-    }
-    std::string Snap(const std::string& name) { return Slurp(out + "/" + name + ".txt"); }
-    std::vector<std::string> SnapAttr(const std::string& name) { return test_support::SnapAttr(out, name); }
-
-    // The times of the log lines that are "<kind> <details>" exactly.
-    std::vector<long> TimesOf(const std::string& line) {
-        std::vector<long> times;
-        for (const std::string& e : events)
-            if (e.substr(e.find(' ') + 1) == line) times.push_back(TimeOf(e));
-        return times;
-    }
-    // The log lines after their times.
-    std::vector<std::string> Details() { return test_support::Details(events); }
-
-    ScratchDirectory work, results;
-    const std::string dir = work.Path(), out = results.Path();
-    std::string screen;
-    std::vector<std::string> events;
+    Generator() : PcrunScenario("appgen") {}
 };
 
 // Every fade is 85 writes of the whole palette; the start-up blacks it out with one more. The
@@ -111,7 +87,7 @@ TEST_F(Generator, TitleWaitsForItsKeyAndTheMenuNeverSeesIt) {
     const Case cases[] = {{"", 1500, 1515}, {"a Esc", 0, 15}};
     for (const Case& c : cases) {
         int status = Run(c.script);
-        std::vector<long> dac = TimesOf("dac 256 0");
+        std::vector<long> dac = TimesOf("dac", "256 0");
         ASSERT_GE(dac.size(), kMenuFadeIn) << c.script;
         long waited = dac[kTitleFadeOut] - dac[kTitleFadeOut - 1];
         EXPECT_GE(waited, c.minMs) << c.script;
@@ -135,7 +111,7 @@ TEST_F(Generator, KeysTypedDuringTheMenuFadeInAreDroppedAndDuringTheSweepKept) {
     const Case cases[] = {{1800, true, "v snap:next Esc"}, {2900, false, "v snap:next Enter Esc y Esc"}};
     for (const Case& c : cases) {
         int status = Run("Space +" + std::to_string(c.afterMs) + " " + c.rest);
-        std::vector<long> dac = TimesOf("dac 256 0");
+        std::vector<long> dac = TimesOf("dac", "256 0");
         ASSERT_GE(dac.size(), kGoodbyeFadeOut) << c.afterMs;
         long typedAt = dac[kTitleFadeOut - 1] + c.afterMs;  // the title key came right after its fade
         long fadeInEnd = dac[kMenuFadeIn + kFadeWrites - 1];
@@ -209,7 +185,7 @@ TEST_F(Generator, ASnapAfterAWaitSeesTheKeyBeforeItHandled) {
     EXPECT_EQ(Run("+6500 p Space +100 a snap:s1 +100 b snap:s2 c snap:s3", "--no-adlib"), 124);
     const std::pair<const char*, const char*> answers[] = {{"s1", "a"}, {"s2", "ab"}, {"s3", "abc"}};
     for (const auto& [snap, answer] : answers) {
-        std::vector<std::string> rows = Lines(Snap(snap));
+        std::vector<std::string> rows = Snap(snap);
         ASSERT_EQ(rows.size(), 25u);
         const std::string& row = rows[15];
         size_t from = row.find("\u25A0 ");  // the answer line's mark
@@ -256,7 +232,7 @@ TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
     // The speaker: on at 100 Hz, off 2 ms later, before the page is drawn; the sound is that
     // one pulse.
     ASSERT_EQ(Run(script, "--no-adlib" + wav), 0);
-    std::vector<long> on = TimesOf("speaker on 100"), off = TimesOf("speaker off");
+    std::vector<long> on = TimesOf("speaker", "on 100"), off = TimesOf("speaker", "off");
     ASSERT_EQ(on.size(), 1u);
     auto offAfter = std::find_if(off.begin(), off.end(), [&](long t) { return t >= on[0]; });
     ASSERT_NE(offAfter, off.end());
@@ -280,7 +256,7 @@ TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
     ASSERT_GE(keyOn, 0);
     ASSERT_GE(keyOff, 0);
     EXPECT_NEAR(keyOff - keyOn, 110, 1);
-    EXPECT_TRUE(TimesOf("speaker on 100").empty()) << "with the card the speaker stays quiet";
+    EXPECT_TRUE(TimesOf("speaker", "on 100").empty()) << "with the card the speaker stays quiet";
     Span note = LoudSpan(Slurp(out + "/sound.wav"), keyOn - 20, keyOn + 400, 0.9);
     EXPECT_NEAR(note.startMs, keyOn, 2);
     EXPECT_NEAR(note.endMs - note.startMs, 114, 3);
@@ -288,10 +264,10 @@ TEST_F(Generator, EnterBeepsTwoMillisecondsOnTheSpeakerAndTwoTicksOnTheFmCard) {
 
 TEST_F(Generator, EscClicksShowsTheGoodbyeAndLeavesTheCreditLine) {
     ASSERT_EQ(Run("Space Esc snap:goodbye", "--no-adlib"), 0);
-    std::vector<long> dac = TimesOf("dac 256 0");
+    std::vector<long> dac = TimesOf("dac", "256 0");
     ASSERT_EQ(dac.size(), kAllWrites);
     // The click: 50 Hz for 2 ms, then the menu fades out.
-    std::vector<long> click = TimesOf("speaker on 50");
+    std::vector<long> click = TimesOf("speaker", "on 50");
     ASSERT_EQ(click.size(), 1u);
     EXPECT_LT(click[0], dac[kGoodbyeFadeOut]);
     EXPECT_GT(click[0], dac[kGoodbyeFadeOut - 1]);
@@ -301,7 +277,7 @@ TEST_F(Generator, EscClicksShowsTheGoodbyeAndLeavesTheCreditLine) {
     EXPECT_LE(goodbyeWait, 2015);
 
     // The screen that was there at the start (blank here) is back with the line on row 1.
-    std::vector<std::string> rows = Lines(screen);
+    const std::vector<std::string>& rows = screen;
     ASSERT_EQ(rows.size(), 25u);
     std::string credit = std::string(kCreditLine) + std::string(kCreditName);
     EXPECT_EQ(rows[0], credit + std::string(80 - credit.size(), ' '));

@@ -58,16 +58,7 @@ class ApplicationFile : public FormsTest {
 protected:
     void SetUp() override { StartOn({1994, 3, 7, 1}); }
 
-    void StartOn(pc::Date date) {
-        pc::machine::MachineConfig config;
-        config.fixedDate = date;
-        StartForms(config);
-        answers::Fill(Form(kGeneralInfo), answers::kGeneral);
-        answers::Fill(Form(kCoderForm), answers::kKinds[kCoderForm]);
-        ResetFormState(Form(kCoderForm));
-        Form(kCoderForm).completed = true;
-        ShowFormScreen();
-    }
+    void StartOn(pc::Date date) { StartWithFinishedCoderForm(date); }
 
     ApplicationForm& Coder() { return Form(kCoderForm); }
     ApplicationForm& General() { return Form(kGeneralInfo); }

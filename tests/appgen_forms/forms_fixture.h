@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "appgen/form_editor.h"
 #include "appgen/forms.h"
 #include "tests/appgen_console/console_fixture.h"
+#include "tests/appgen_forms/answers.h"
 
 class FormsTest : public ConsoleTest {
 protected:
@@ -21,6 +23,19 @@ protected:
         appgen::BuildForms(forms);
         appgen::ResetFormState(forms[appgen::kGeneralInfo]);
         M().hooks.keyboardEmpty = [this] { Feed(); };
+    }
+
+    // A coder's application answered to its end, on the form screen and ready to save, on a
+    // machine whose date is `date`.
+    void StartWithFinishedCoderForm(pc::Date date) {
+        pc::machine::MachineConfig config;
+        config.fixedDate = date;
+        StartForms(config);
+        answers::Fill(forms[appgen::kGeneralInfo], answers::kGeneral);
+        answers::Fill(forms[appgen::kCoderForm], answers::kKinds[appgen::kCoderForm]);
+        appgen::ResetFormState(forms[appgen::kCoderForm]);
+        forms[appgen::kCoderForm].completed = true;
+        appgen::ShowFormScreen();
     }
 
     // Keys in a small notation: characters stand for themselves ("\r" Enter, "\t" Tab, "\b"

@@ -69,14 +69,7 @@ private:
 class SaveFailure : public FormsTest {
 protected:
     void SetUp() override {
-        pc::machine::MachineConfig config;
-        config.fixedDate = {1994, 3, 7, 1};
-        StartForms(config);
-        answers::Fill(Form(kGeneralInfo), answers::kGeneral);
-        answers::Fill(Form(kCoderForm), answers::kKinds[kCoderForm]);
-        ResetFormState(Form(kCoderForm));
-        Form(kCoderForm).completed = true;
-        ShowFormScreen();
+        StartWithFinishedCoderForm({1994, 3, 7, 1});
         before = forms;
     }
 

@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #ifdef HAVE_APPGEN_CONSOLE
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "appgen/console/adlib.h"
 #include "appgen/console/console_state.h"
-#include "platform/frontends/sdl/sdl_audio.h"
-#include "platform/machine/machine.h"
 #include "platform/timer.h"
+#include "tests/frontends/disk_audio.h"
+#include "tests/support/pitch.h"
 
 namespace pc::frontends {
 namespace {
-
-using namespace pc::machine;
 
 void OneSecondOf440Hz() {
     appgen::ResetConsole();
@@ -36,53 +28,12 @@ void OneSecondOf440Hz() {
     Delay(100);
 }
 
-// The period of a steady stretch of sound from its autocorrelation: the lag near `periods`
-// periods of `guessHz` that matches best, refined between its neighbours.
-double MeasuredHz(const std::vector<int16_t>& s, size_t from, size_t count, double rate, double guessHz, int periods) {
-    auto match = [&](size_t lag) {
-        double sum = 0;
-        for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(s[i]) * s[i + lag];
-        return sum;
-    };
-    double expected = periods * rate / guessHz;
-    size_t best = 0;
-    double bestSum = -1e300;
-    for (auto lag = static_cast<size_t>(expected * 0.98); lag <= static_cast<size_t>(expected * 1.02); ++lag) {
-        double m = match(lag);
-        if (m > bestSum) bestSum = m, best = lag;
-    }
-    double before = match(best - 1), after = match(best + 1);
-    double shift = 0.5 * (before - after) / (before - 2 * bestSum + after);
-    return periods * rate / (static_cast<double>(best) + shift);
-}
-
 TEST(WindowSound, FmNoteFor440HzSoundsAtTheChipsPitch) {
-    std::string file = ::testing::TempDir() + "fm_note_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    SdlAudio audio;
-    std::string error;
-    ASSERT_TRUE(audio.Open(error)) << error;
-    MachineConfig config;
-    config.clock = ClockKind::Real;
-    config.mixAudio = true;
-    config.audioRateHz = audio.RateHz();
-    Machine& m = ResetMachine(config);
-    audio.Start(m);
-    ASSERT_EQ(RunProgram(&OneSecondOf440Hz), 0);
+    DiskRecording recording;
+    ASSERT_TRUE(RecordThroughDiskAudio(&OneSecondOf440Hz, recording));
     ASSERT_TRUE(appgen::Console().fm.AdLibPresent) << "the FM card answers its timer test";
-    int64_t endNs = NowNs(m);
-    while (audio.RenderedUpToNs() < endNs) Delay(5);
-    audio.Close();
-    unsetenv("SDL_AUDIODRIVER");
-
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    std::remove(file.c_str());
-    double rate = audio.RateHz();
+    const std::vector<int16_t>& samples = recording.samples;
+    double rate = recording.rateHz;
 
     // The note's steady middle: from 0.2 s after it starts, for half a second.
     size_t start = 0;
@@ -91,7 +42,7 @@ TEST(WindowSound, FmNoteFor440HzSoundsAtTheChipsPitch) {
     ASSERT_LT(from + count + static_cast<size_t>(rate / 10), samples.size()) << "the note is there";
     // F-number 577 in block 4 on the chip's 49716 Hz clock.
     double expected = 577 * 49716.0 / (1 << 16);
-    double hz = MeasuredHz(samples, from, count, rate, 440, 10);
+    double hz = test_support::Fundamental(samples, static_cast<uint32_t>(rate), from, from + count);
     std::printf("FM note for 440 Hz: %.2f Hz (the chip's pitch %.2f Hz)\n", hz, expected);
     EXPECT_NEAR(hz, 437.7, 1.0);
 }

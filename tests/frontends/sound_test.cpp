@@ -1,20 +1,15 @@
 // The window's sound through SDL's disk driver: the speaker's tones must come out at their
 // frequencies and lengths, measured by zero crossings, and a 2 ms click must be one click.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/machine/machine.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
+#include "tests/frontends/disk_audio.h"
 
 namespace pc::frontends {
 namespace {
@@ -76,31 +71,10 @@ void TonesAndClick() {
 }
 
 TEST(WindowSound, SpeakerTonesComeOutAtTheirFrequenciesAndLengths) {
-    std::string file = ::testing::TempDir() + "frontend_sound_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    SdlAudio audio;
-    std::string error;
-    ASSERT_TRUE(audio.Open(error)) << error;
-    MachineConfig config;
-    config.clock = ClockKind::Real;
-    config.mixAudio = true;
-    config.audioRateHz = audio.RateHz();
-    Machine& m = ResetMachine(config);
-    audio.Start(m);
-    ASSERT_EQ(RunProgram(&TonesAndClick), 0);
-    int64_t endNs = NowNs(m);
-    while (audio.RenderedUpToNs() < endNs) Delay(5);
-    audio.Close();
-    unsetenv("SDL_AUDIODRIVER");
-
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    std::remove(file.c_str());
-    double rate = audio.RateHz();
+    DiskRecording recording;
+    ASSERT_TRUE(RecordThroughDiskAudio(&TonesAndClick, recording));
+    const std::vector<int16_t>& samples = recording.samples;
+    double rate = recording.rateHz;
     std::vector<Burst> bursts = Bursts(samples, rate);
     ASSERT_EQ(bursts.size(), 2u) << "the tones, then the click";
 

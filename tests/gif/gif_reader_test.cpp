@@ -176,14 +176,7 @@ TEST_F(GifReaderTest, InterlacedPassesComeInTheirOrder) {
 
 TEST_F(GifReaderTest, ImagesShareThePaletteAndStartTopLeft) {
     gw::Gif gif = OneImage(6, 2, Pixels(6, 2, [](int x, int y) { return 20 + x + y * 6; }));
-    gw::Image second;
-    second.left = 100;
-    second.top = 50;
-    second.width = 2;
-    second.height = 1;
-    for (int i = 0; i < 16; ++i) second.localTable.push_back({static_cast<uint8_t>(i * 16), 0, 0});
-    second.pixels = {3, 15};
-    gif.blocks.push_back(second);
+    gif.blocks.push_back(gw::SecondImageWithLocalTable());
     ASSERT_EQ(Decode(gw::Encode(gif)), viewer::kGifOk);
     EXPECT_EQ(ScreenRow(0, 6), (gw::Bytes{3, 15, 22, 23, 24, 25}));
     EXPECT_EQ(ScreenRow(1, 6), (gw::Bytes{26, 27, 28, 29, 30, 31}));

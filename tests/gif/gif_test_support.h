@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/viewer_fixture.h"
 #include "tools/gif_writer/gif_writer.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
@@ -34,14 +34,9 @@ inline int OpenFileCount() {
 
 // The machine fixture with the viewer's state reset too, a file buffer and a current directory
 // of the test's own.
-class GifTest : public MachineTest {
+class GifTest : public ViewerTest {
 protected:
-    void SetUp() override { Start(pc::machine::MachineConfig{}); }
-
-    void Start(const pc::machine::MachineConfig& config) {
-        Reset(config);
-        viewer::ResetViewer();
-    }
+    void Start(const pc::machine::MachineConfig& config) { StartViewer(config); }
 
     void Write(const std::string& name, const gw::Bytes& bytes) { ASSERT_TRUE(gw::WriteFile(name, bytes)); }
 
@@ -64,30 +59,9 @@ protected:
     ScratchDirectory scratch{true};  // the current directory, for the pictures
 };
 
-// Pixels of a picture from a rule, row by row.
-template <typename Rule>
-gw::Bytes Pixels(int width, int height, Rule rule) {
-    gw::Bytes pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(rule(x, y)));
-    return pixels;
-}
-
-// A picture of one image with a global table.
-inline gw::Gif OneImage(uint16_t width, uint16_t height, gw::Bytes pixels, int tableEntries = 256) {
-    gw::Gif gif;
-    gif.width = width;
-    gif.height = height;
-    gif.globalTable = gw::GreyRamp(tableEntries);
-    gw::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels = std::move(pixels);
-    gif.blocks.push_back(image);
-    return gif;
-}
-
-inline gw::Image& FirstImage(gw::Gif& gif) { return std::get<gw::Image>(gif.blocks.front()); }
+using gw::FirstImage;
+using gw::OneImage;
+using gw::Pixels;
 
 // A row of the text screen without its trailing blanks.
 inline std::string TextRow(int row) {

@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/program.h"
+#include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
@@ -23,14 +22,9 @@ namespace fs = std::filesystem;
 using pc::machine::FileOp;
 namespace err = pc::dos_error;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::Slurp;
 
-void Make(const std::string& name, const std::string& contents) { std::ofstream(name, std::ios::binary) << contents; }
+void Make(const std::string& name, const std::string& contents) { test_support::WriteFile(name, contents); }
 
 class FaultInjection : public MachineTest {
 protected:

@@ -125,11 +125,13 @@ TEST(LongHarnessRun, TheViewerShowsALongFileAtSlowToItsEnd) {
         for (int i = 0; i < 110'000; ++i) art << "x\r\n";
     }
     auto run = [&](const std::string& options) {
-        std::string command = "'" + pcrun + "' --no-audio -C '" + pack.Path() + "' -k 'N F1 F1 Enter' --log '" +
-                              out.Path() + "/run.log' --text '" + out.Path() + "/end.txt' " + options +
-                              " morvanti >'" + out.Path() + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        test_support::PcrunScript script;
+        script.program = "morvanti";
+        script.dir = pack.Path();
+        script.keys = "N F1 F1 Enter";
+        script.out = out.Path();
+        script.options = "--no-audio " + options;
+        return test_support::RunPcrun(script);
     };
     ASSERT_EQ(run("--watchdog 60 --limit 8000000"), 124) << Slurp(out.Path() + "/stderr");
     EXPECT_NE(Slurp(out.Path() + "/run.log").find("8000000 exit 124\n"), std::string::npos);

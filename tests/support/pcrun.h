@@ -5,15 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/frontends/headless/command_line.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace test_support {
 
@@ -107,5 +110,67 @@ inline std::vector<std::string> Details(const std::vector<std::string>& events) 
     for (const std::string& e : events) found.push_back(e.substr(e.find(' ') + 1));
     return found;
 }
+
+// A scenario test of one program through the pcrun binary: a scratch directory it runs in, one
+// for the results, and what the last run left there: the end screen and the event log.
+class PcrunScenario : public ::testing::Test {
+protected:
+    explicit PcrunScenario(std::string program) : program_(std::move(program)) {}
+
+    // Writes a file into the directory the program runs in.
+    void Make(const std::string& name, const std::string& contents) { WriteFile(dir + "/" + name, contents); }
+
+    // Runs the program in runIn, else in dir; the screen at the end goes to screen, the log to
+    // events. A run that hangs is ended after two minutes. Gives the exit status.
+    int Run(const std::string& script, const std::string& options = "") {
+        std::remove((out + "/end.txt").c_str());
+        int status = RunPcrun({program_, runIn.empty() ? dir : runIn, script, out, options, environment, 120});
+        screen = Lines(Slurp(out + "/end.txt"));
+        events = Lines(Slurp(out + "/run.log"));
+        return status;
+    }
+    std::vector<std::string> Snap(const std::string& name) const { return SnapText(out, name); }
+    std::vector<std::string> SnapAttr(const std::string& name) const { return test_support::SnapAttr(out, name); }
+
+    // The last run's log lines of a kind, without their times and kind.
+    std::vector<std::string> Kind(const std::string& kind) const { return EventsOfKind(events, kind); }
+    // The last one of a kind, or nothing.
+    std::string Last(const std::string& kind) const {
+        std::vector<std::string> found = Kind(kind);
+        return found.empty() ? "" : found.back();
+    }
+    bool Logged(const std::string& kind, const std::string& details) const {
+        std::vector<std::string> found = Kind(kind);
+        return std::find(found.begin(), found.end(), details) != found.end();
+    }
+    // The times of the log lines of a kind, of those whose details are these when given.
+    std::vector<long> TimesOf(const std::string& kind) const { return Times(kind, nullptr); }
+    std::vector<long> TimesOf(const std::string& kind, const std::string& details) const {
+        return Times(kind, &details);
+    }
+    // The log lines without their times.
+    std::vector<std::string> Details() const { return test_support::Details(events); }
+
+    ScratchDirectory pack, results;
+    const std::string dir = pack.Path(), out = results.Path();
+    std::string runIn, environment;
+    std::vector<std::string> screen, events;
+
+private:
+    std::vector<long> Times(const std::string& kind, const std::string* details) const {
+        std::vector<long> times;
+        for (const std::string& e : events) {
+            std::string_view rest = std::string_view(e).substr(e.find(' ') + 1);
+            if (rest.substr(0, kind.size()) != kind) continue;
+            rest.remove_prefix(kind.size());
+            bool ofKind = rest.empty() || rest[0] == ' ';
+            if (ofKind && (details == nullptr || (!rest.empty() && rest.substr(1) == *details)))
+                times.push_back(TimeOf(e));
+        }
+        return times;
+    }
+
+    std::string program_;
+};
 
 }  // namespace test_support

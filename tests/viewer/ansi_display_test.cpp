@@ -6,8 +6,8 @@
 #include <random>
 
 #include "platform/console.h"
-#include "tests/support/machine_fixture.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/colour_text.h"
 #include "viewer/settings.h"
 #include "viewer/viewer_state.h"
@@ -17,15 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using pc::machine::Load;
 
-class Ansi : public MachineTest {
+class Ansi : public ViewerTest {
 protected:
     void SetUp() override { Fresh(); }
 
     // A fresh machine and interpreter, the screen filled with dots in attribute 07h.
     void Fresh() {
         beyondScreen.clear();
-        Reset({});
-        viewer::ResetViewer();
+        StartViewer({});
         std::vector<uint8_t> dots(pc::kScreenBytes);
         for (size_t i = 0; i < dots.size(); i += 2) {
             dots[i] = '.';

@@ -4,17 +4,16 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "tests/support/machine_fixture.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/viewer_state.h"
 
 namespace {
 
-class Colour : public MachineTest {
+class Colour : public ViewerTest {
 protected:
     void SetUp() override { Fresh(); }
     void Fresh() {
-        Reset({});
-        viewer::ResetViewer();
+        StartViewer({});
         pc::ClearScreen();
     }
 };

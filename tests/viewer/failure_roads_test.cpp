@@ -19,6 +19,8 @@
 #include "platform/frontends/headless/harness.h"
 #include "platform/machine/machine.h"
 #include "tests/support/files.h"
+#include "tests/support/mods.h"
+#include "tests/support/pcrun.h"
 #include "tests/support/scratch_directory.h"
 #include "viewer/file_list.h"
 #include "viewer/morvanti.h"
@@ -65,11 +67,10 @@ std::string Inventory(const std::string& path) {
     return all;
 }
 
-class FailureRoads : public ::testing::Test {
+class FailureRoads : public test_support::PcrunScenario {
 protected:
-    void Make(const std::string& name, const std::string& contents) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << contents;
-    }
+    FailureRoads() : PcrunScenario("morvanti") {}
+
     void MakeProgram(const std::string& name, const std::string& script) {
         Make(name, script);
         chmod((dir + "/" + name).c_str(), 0755);
@@ -81,37 +82,11 @@ protected:
             std::snprintf(name, sizeof name, "F%02d.ZEN", i);
             Make(name, "art " + std::to_string(i) + "\r\n");
         }
-        std::string mod = Slurp(std::string(SOURCE_DIR) + "/examples/pack/ZENTO1.MOD");
+        std::string mod = test_support::SquareMod("tiny tune", 64);
         Make("ZENTO1.MOD", mod);
         Make("ZENTO2.MOD", mod);
         Make("A.RIP", "!|rip");
         MakeProgram("VECTORIX.EXE", "#!/bin/sh\n" + ripViewer + "\n");
-    }
-
-    int Run(const std::string& script, const std::string& options = "") {
-        std::remove((out + "/end.txt").c_str());
-        std::string command = "timeout -k 5 120 '" + std::string(BINARY_DIR) + "/tools/pcrun/pcrun' -C '" + dir +
-                              "' -k '" + script + "' --text '" + out + "/end.txt' --log '" + out + "/run.log' " +
-                              options + " morvanti > '" + out + "/stderr' 2>&1";
-        int status = std::system(command.c_str());
-        screen = Lines(Slurp(out + "/end.txt"));
-        events = Lines(Slurp(out + "/run.log"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::vector<std::string> Snap(const std::string& name) { return Lines(Slurp(out + "/" + name + ".txt")); }
-
-    // The log lines of a kind, without their times.
-    std::vector<std::string> Kind(const std::string& kind) const {
-        std::vector<std::string> found;
-        for (const std::string& e : events) {
-            size_t space = e.find(' ');
-            if (e.compare(space + 1, kind.size() + 1, kind + " ") == 0) found.push_back(e.substr(space + 2 + kind.size()));
-        }
-        return found;
-    }
-    bool Logged(const std::string& kind, const std::string& details) const {
-        std::vector<std::string> found = Kind(kind);
-        return std::find(found.begin(), found.end(), details) != found.end();
     }
     bool ShowsReport(int code) const {
         for (const std::string& row : screen)
@@ -123,10 +98,6 @@ protected:
         std::vector<std::string> music = Kind("music");
         return !music.empty() && music.back() == "MusicStop";
     }
-
-    ScratchDirectory pack, results;
-    const std::string dir = pack.Path(), out = results.Path();
-    std::vector<std::string> screen, events;
 };
 
 std::string Repeat(const std::string& token, int times) {

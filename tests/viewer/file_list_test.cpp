@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/video.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/viewer_fixture.h"
 #include "viewer/file_list.h"
 #include "viewer/palette_effects.h"
 #include "viewer/settings.h"
@@ -19,12 +20,8 @@ namespace {
 
 using pc::machine::Load;
 
-class FileList : public ::testing::Test {
+class FileList : public ViewerTest {
 protected:
-    void SetUp() override {
-        pc::machine::ResetMachine({});
-        viewer::ResetViewer();
-    }
     static void Make(const std::string& name) { std::ofstream(name) << "x"; }
     static std::string ListFile() {
         std::ifstream in("ZENTO.TMP", std::ios::binary);

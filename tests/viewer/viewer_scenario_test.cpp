@@ -28,46 +28,14 @@ using test_support::Lines;
 // A small module: one note of a square wave in one pattern.
 std::string TinyMod() { return test_support::SquareMod("tiny tune", 64); }
 
-class Viewer : public ::testing::Test {
+class Viewer : public test_support::PcrunScenario {
 protected:
+    Viewer() : PcrunScenario("morvanti") {}
 
-    void Make(const std::string& name, const std::string& contents) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << contents;
-    }
     void MakeMusic() {
         Make("ZENTO1.MOD", TinyMod());
         Make("ZENTO2.MOD", TinyMod());
     }
-
-    // Runs the viewer on the directory (runIn, when set); the screen at the end is in screen,
-    // the log in events. A run that hangs is ended after a minute.
-    int Run(const std::string& script, const std::string& options = "") {
-        int status = test_support::RunPcrun(
-            {"morvanti", runIn.empty() ? dir : runIn, script, out, options, environment, 60});
-        screen = Lines(Slurp(out + "/end.txt"));
-        events = Lines(Slurp(out + "/run.log"));
-        return status;
-    }
-    std::vector<std::string> Snap(const std::string& name) { return test_support::SnapText(out, name); }
-
-    // Log lines of a kind, without their times.
-    std::vector<std::string> Kind(const std::string& kind) { return test_support::EventsOfKind(events, kind); }
-    // The last log line of a kind, or nothing.
-    std::string Last(const std::string& kind) {
-        std::vector<std::string> found = Kind(kind);
-        return found.empty() ? "" : found.back();
-    }
-    std::vector<long> TimesOf(const std::string& kind, const std::string& details) {
-        std::vector<long> times;
-        for (const std::string& e : events)
-            if (e.find(" " + kind + " " + details) != std::string::npos) times.push_back(TimeOf(e));
-        return times;
-    }
-
-    ScratchDirectory pack, results;
-    const std::string dir = pack.Path(), out = results.Path();
-    std::string runIn, environment;
-    std::vector<std::string> screen, events;
 };
 
 // UTF-8 of the screen text: the field contents are plain ASCII, so a byte offset of a row's
@@ -215,7 +183,7 @@ TEST_F(Viewer, AMissingTextFileGivesTheMessageAndTones) {
     std::vector<std::string> files = Kind("file");
     EXPECT_NE(std::find(files.begin(), files.end(), "open GONE.ZEN error 2"), files.end());
     EXPECT_EQ(Kind("speaker"), (std::vector<std::string>{"on 660", "on 880", "on 440", "off"}));
-    std::vector<long> tones = TimesOf("speaker", "");
+    std::vector<long> tones = TimesOf("speaker");
     ASSERT_EQ(tones.size(), 4u);
     EXPECT_EQ(tones[1] - tones[0], 100);
     EXPECT_EQ(tones[2] - tones[1], 50);

@@ -6,7 +6,7 @@ namespace crunch {
 
 namespace {
 
-constexpr uint8_t kWhite = 15, kBackgroundBase = 16, kBlank = 0x20;
+constexpr uint8_t kWhite = 15, kBlank = 0x20;
 
 uint8_t Character(const Cells& cells, int column, int row) {
     return cells[static_cast<size_t>(((row - 1) * screens::kColumns + (column - 1)) * 2)];
@@ -67,11 +67,11 @@ void CrunchRow(const Cells& cells, int row, int from, int to, uint8_t& fg, uint8
         int run = 1;
         while (column + run <= to && run < kMaxRun && same(column + run)) ++run;
 
-        if (cellBg != bg) out.push_back(static_cast<uint8_t>(kBackgroundBase + (bg = cellBg)));
+        if (cellBg != bg) out.push_back(static_cast<uint8_t>(kFirstBackground + (bg = cellBg)));
         if (!blank && cellFg != fg) out.push_back(fg = cellFg);
         if (blank && run >= 2) {
             out.insert(out.end(), {kBlankRun, static_cast<uint8_t>(run - 1)});
-        } else if (ch < 32 || run > 3) {
+        } else if (ch < appgen::crunch::kFirstCharacter || run > 3) {
             // Bytes below 32 are codes, so such a glyph is only reached through a run.
             out.insert(out.end(), {kCharRun, static_cast<uint8_t>(run - 1), ch});
         } else {
@@ -88,7 +88,7 @@ bool CrunchStream(const Cells& cells, const Placement& p, std::vector<uint8_t>& 
     if (!Check(cells, p, error)) return false;
     fg = kWhite;
     uint8_t bg = 0;
-    stream = {fg, static_cast<uint8_t>(kBackgroundBase + bg)};
+    stream = {fg, static_cast<uint8_t>(kFirstBackground + bg)};
     for (int line = 0; line < kLines; ++line) {
         int row = p.row + line;
         if (row >= p.covers.top && row <= p.covers.bottom) {

@@ -4,16 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "appgen/console/crunched_format.h"
 #include "tools/screens/ansi_source.h"
 
 namespace crunch {
 
 using screens::Cells;
 
-// Stream codes: 0-15 foreground, 16-23 background, 24 new line (back to the column the
-// drawing started in, one row down), 25 n: n + 1 blanks, 26 n c: n + 1 copies of c, 27 blink
-// toggle, 28-31 nothing, 32-255 the character itself. Our streams use none of 27-31.
-constexpr uint8_t kNewLine = 24, kBlankRun = 25, kCharRun = 26;
+// The stream's codes are the decoder's own (appgen/console/crunched_format.h). Our streams use
+// none of 27-31.
+using appgen::crunch::kBlankRun;
+using appgen::crunch::kCharRun;
+using appgen::crunch::kFirstBackground;
+using appgen::crunch::kNewLine;
 constexpr int kLines = 25;
 constexpr int kMaxRun = 256;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 namespace gif_writer {
 
@@ -221,6 +222,32 @@ std::vector<Rgb> GreyRamp(int entries) {
         table.push_back({v, v, v});
     }
     return table;
+}
+
+Gif OneImage(uint16_t width, uint16_t height, Bytes pixels, int tableEntries) {
+    Gif gif;
+    gif.width = width;
+    gif.height = height;
+    gif.globalTable = GreyRamp(tableEntries);
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    gif.blocks.push_back(image);
+    return gif;
+}
+
+Image& FirstImage(Gif& gif) { return std::get<Image>(gif.blocks.front()); }
+
+Image SecondImageWithLocalTable() {
+    Image second;
+    second.left = 100;
+    second.top = 50;
+    second.width = 2;
+    second.height = 1;
+    for (int i = 0; i < 16; ++i) second.localTable.push_back({static_cast<uint8_t>(i * 16), 0, 0});
+    second.pixels = {3, 15};
+    return second;
 }
 
 }  // namespace gif_writer

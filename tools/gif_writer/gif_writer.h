@@ -93,4 +93,20 @@ std::vector<int> InterlacedRows(int height);
 // Small helpers for recipes.
 std::vector<Rgb> GreyRamp(int entries);  // entry i = i * 255 / (entries - 1) in all three
 
+// Pixels of an image from a rule of (x, y), row by row.
+template <typename Rule>
+Bytes Pixels(int width, int height, Rule rule) {
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<uint8_t>(rule(x, y)));
+    return pixels;
+}
+
+// A picture of one image filling its screen, with a grey global table.
+Gif OneImage(uint16_t width, uint16_t height, Bytes pixels, int tableEntries = 256);
+Image& FirstImage(Gif& gif);
+// A 2x1 image at (100, 50) with a local table of 16 reds (entry i is red i * 16), pixels 3
+// and 15: a second image that brings its own colours.
+Image SecondImageWithLocalTable();
+
 }  // namespace gif_writer
