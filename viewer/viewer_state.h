@@ -6,6 +6,7 @@
 #include "viewer/file_list.h"
 #include "viewer/gif_view.h"
 #include "viewer/palette_effects.h"
+#include "viewer/scroll_back.h"
 #include "viewer/settings.h"
 #include "viewer/video_modes.h"
 
@@ -19,6 +20,7 @@ struct ViewerState {
     PaletteState palettes;
     VideoModeState videoModes;
     GifViewState gifView;
+    ScrollBackState scrollBack;
 };
 
 // The record itself, for the modules' own accessors (Settings(), Ansi(), ...): a plain object
