@@ -475,6 +475,32 @@ TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {
 
 namespace {
 
+TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
+    struct Case {
+        std::vector<const char*> files;
+        const char* mask;   // on the main screen at the start
+        const char* first;  // the first entry listed
+    };
+    const Case cases[] = {
+        {{"ONE.ANS", "TWO.NFO", "PIC.GIF"}, "ANS", "ONE     .ANS"},
+        {{"INFO.NFO", "READ.TXT"}, "NFO", "INFO    .NFO"},
+        {{"ART.ASC", "FILE_ID.DIZ", "ME.ANS"}, "ANS", "ME      .ANS"},
+        {{"FILE_ID.DIZ", "READ.TXT"}, "DIZ", "FILE_ID .DIZ"},
+        {{"READ.TXT", "PIC.GIF"}, "TXT", "READ    .TXT"},
+        {{"TWO.ZEN", "ONE.ANS"}, "ZEN", "TWO     .ZEN"},
+        {{"PIC.GIF", "NOTES.DOC"}, "ZEN", "PIC     .GIF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask + std::string(" for ") + c.files[0]);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        for (const char* f : c.files) Make(f, "art\r\n");
+        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        ASSERT_EQ(Snap("main").size(), 25u);
+        EXPECT_EQ(Cells(Snap("main")[18], 56, 3), c.mask);
+        EXPECT_EQ(Cells(Snap("main")[16], 5, 12), c.first);
+    }
+}
+
 // The 120 numbered lines of a tall piece, each in a colour of its own.
 std::string TallPiece() {
     std::string art = "\x1b[0m";
