@@ -18,14 +18,17 @@ constexpr uint16_t kTextSegment = 0xB800;
 ScrollBackState& state = viewerState.scrollBack;
 
 void KeepRow(const uint8_t* cells) {
-    ScreenRow row;
-    std::copy(cells, cells + row.size(), row.begin());
-    if (state.keptRows.size() < kKeptRowsMost) {
-        state.keptRows.push_back(row);
-        return;
+    std::vector<ScreenRow>& rows = state.keptRows;
+    ScreenRow* row = nullptr;
+    if (rows.size() < kKeptRowsMost) {
+        // Room for all at the first row: the pages are only touched as rows come.
+        if (rows.capacity() == 0) rows.reserve(kKeptRowsMost);
+        row = &rows.emplace_back();
+    } else {
+        row = &rows[state.oldestRow];
+        state.oldestRow = (state.oldestRow + 1) % kKeptRowsMost;
     }
-    state.keptRows[state.oldestRow] = row;
-    state.oldestRow = (state.oldestRow + 1) % kKeptRowsMost;
+    std::copy(cells, cells + row->size(), row->begin());
 }
 
 // The whole piece as the prompt moves through it: the kept rows, oldest first, then the rows
