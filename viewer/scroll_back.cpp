@@ -39,10 +39,9 @@ public:
         uint8_t screen[pc::kScreenBytes];
         pc::CopyFromScreen(screen);
         for (int r = 0; r < kViewRows; ++r)
-            std::copy(screen + r * 160, screen + (r + 1) * 160, lastScreen_[static_cast<size_t>(r)].begin());
+            std::copy(screen + r * kRowBytes, screen + (r + 1) * kRowBytes, lastScreen_[static_cast<size_t>(r)].begin());
     }
 
-    size_t Rows() const { return state.keptRows.size() + kViewRows; }
     // The top row of the view at End, where the prompt starts.
     size_t LastTop() const { return state.keptRows.size(); }
 
@@ -54,10 +53,10 @@ public:
 
     // Rows top .. top + 23 of the piece into rows 1-24 of the screen.
     void Show(size_t top) const {
-        uint8_t cells[kViewRows * 160];
+        uint8_t cells[kViewRows * kRowBytes];
         for (int r = 0; r < kViewRows; ++r) {
             const ScreenRow& row = Row(top + static_cast<size_t>(r));
-            std::copy(row.begin(), row.end(), cells + r * 160);
+            std::copy(row.begin(), row.end(), cells + r * kRowBytes);
         }
         pc::MoveToMemory(kTextSegment, 0, cells, sizeof cells);
     }

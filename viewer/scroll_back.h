@@ -11,7 +11,8 @@ namespace viewer {
 constexpr size_t kKeptRowsMost = 10000;
 constexpr int kViewRows = 24;  // rows 1-24: the key prompt keeps row 25
 
-using ScreenRow = std::array<uint8_t, 160>;  // 80 cells of character and attribute
+constexpr size_t kRowBytes = 160;  // 80 cells of character and attribute
+using ScreenRow = std::array<uint8_t, kRowBytes>;
 
 struct ScrollBackState {
     std::vector<ScreenRow> keptRows;  // oldest first until full, then a ring starting at oldestRow
