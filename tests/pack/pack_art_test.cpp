@@ -349,7 +349,9 @@ TEST(PackArt, AnIcePieceCarriesItsRecordAndBrightBackgrounds) {
         ++ice;
         bool brightBackground = false;
         for (const std::string& seq : Sequences(sauce->art)) {
-            std::string params = ";" + seq.substr(0, seq.size() - 1) + ";";
+            // Appended piece by piece: GCC 12 warns falsely about a literal plus a string at -O2.
+            std::string params = ";";
+            params.append(seq, 0, seq.size() - 1).append(";");
             brightBackground |= seq.back() == 'm' && params.find(";5;") != std::string::npos &&
                                 params.find(";4", params.find(";5;")) != std::string::npos;
         }

@@ -59,8 +59,8 @@ TEST_F(Sauce, OnlyASoundRecordOfCharacterArtAsksForIceColours) {
         {"an empty file", "", false, false},
         {"another version", WithSauce(kArt, IceWith([](auto& r) { r.id = "SAUCE01"; })), false, false},
         {"cut at its end", whole.substr(0, whole.size() - 20), false, false},
-        {"cut after its name", kArt + "\x1a" "SAUCE00", false, false},
-        {"in a file shorter than a record", "\x1a" + SauceBytes(Ice()).substr(0, 100), false, false},
+        {"cut after its name", std::string(kArt).append("\x1a" "SAUCE00"), false, false},
+        {"in a file shorter than a record", std::string(1, '\x1a').append(SauceBytes(Ice()), 0, 100), false, false},
         {"an art size past the file", WithSauce(kArt, IceWith([](auto& r) { r.fileSize = 0x7FFFFFFF; })), false,
          false},
         {"an art size one byte more than stands before it",
@@ -71,8 +71,8 @@ TEST_F(Sauce, OnlyASoundRecordOfCharacterArtAsksForIceColours) {
              r.fileSize = static_cast<uint32_t>(kArt.size() + 2);
          })),
          false, false},
-        {"comments that would start before the file", kArt + "\x1a" + SauceBytes(IceWith([](auto& r) { r.comments = 255; })),
-         false, false},
+        {"comments that would start before the file",
+         std::string(kArt).append("\x1a").append(SauceBytes(IceWith([](auto& r) { r.comments = 255; }))), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
