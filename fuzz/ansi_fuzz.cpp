@@ -1,8 +1,8 @@
 // Bytes as a text-art file shown by the viewer's display: read line by line and piece by
-// piece as the display reads its files, with a key waiting for the closing prompt. The prompt
-// must take the key, and nothing may be written to text memory past the 80x25 screen. The
-// same bytes then go through the interpreter one at a time, where the cursor must stay on the
-// screen after every one.
+// piece as the display reads its files (its SAUCE record too), with a key waiting for the
+// closing prompt. The prompt must take the key, the blink must be back on, and nothing may be
+// written to text memory past the 80x25 screen. The same bytes then go through the interpreter
+// one at a time, where the cursor must stay on the screen after every one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +35,12 @@ FUZZ_UNCOVERED void CheckCursor() {
     if (viewer::Ansi().ansiParams.size() > 255) fuzz::Fail("parameters past 255");
 }
 
+// Whatever its SAUCE record says, a piece leaves the blink on and no rows kept.
+FUZZ_UNCOVERED void CheckAfterThePiece(const pc::machine::Machine& m) {
+    if (!m.video.blinkEnabled.load()) fuzz::Fail("the blink left off after the piece");
+    if (m.console.scrolledRowSink || !viewer::ScrollBack().keptRows.empty()) fuzz::Fail("rows still kept after the piece");
+}
+
 FUZZ_UNCOVERED void CheckPastTheScreen(const pc::machine::Machine& m) {
     if (fuzz::TextPastTheScreen(m) != freshPastTheScreen) fuzz::Fail("text memory past the screen written");
 }
@@ -54,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::machine::PushKey(shown, ' ', 57);
     viewer::ShowTextArt("FUZZ    .ANS");
     if (pc::machine::KeyWaiting(shown)) fuzz::Fail("the closing prompt took no key");
+    CheckAfterThePiece(shown);
     CheckPastTheScreen(shown);
     CheckCursor();
     PrivateDirectory::Leave();

@@ -41,6 +41,11 @@ void TextBackground(uint8_t colour); // background 0-7
 void SetWindowRight(int column);
 int WindowRight();
 
+// What scrolls off the top: each time the window scrolls up, the sink is given the top row's
+// 80 cells (character, attribute: 160 bytes) just before they go. None (nullptr) at the start.
+using ScrolledRowSink = void (*)(const uint8_t* cells);
+void SetScrolledRowSink(ScrolledRowSink sink);
+
 // Whole-screen copies in ScreenImage cell order (character, attribute), 4000 bytes.
 void CopyToScreen(const uint8_t* cells);
 void CopyFromScreen(uint8_t* cells);

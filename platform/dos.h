@@ -11,7 +11,7 @@ namespace pc {
 // DOS error codes used as I/O results and run-time error numbers.
 namespace dos_error {
 constexpr int kNone = 0, kFileNotFound = 2, kPathNotFound = 3, kTooManyFiles = 4,
-              kAccessDenied = 5, kInvalidHandle = 6, kNoMoreFiles = 18, kDiskRead = 100,
+              kAccessDenied = 5, kInvalidHandle = 6, kNoMoreFiles = 18, kSeek = 25, kDiskRead = 100,
               kDiskWrite = 101, kFileNotOpen = 103, kNotOpenForInput = 104,
               kNotOpenForOutput = 105;
 }
@@ -94,6 +94,10 @@ int TryReset(BlockFile& f, std::string_view name);
 // Reads up to count bytes; actual gets what was read. Gives the DOS error code.
 int TryBlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual);
 void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual);
+// The file's size in bytes, and a move of the read position to a byte counted from the start
+// (a place past the end reads nothing). Both give the DOS error code.
+int TryFileSize(BlockFile& f, uint64_t& size);
+int TrySeek(BlockFile& f, uint64_t position);
 int TryClose(BlockFile& f);
 void Close(BlockFile& f);
 

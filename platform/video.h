@@ -19,6 +19,9 @@ void BiosSetOverscan(uint8_t colour);
 void BiosSetPaletteRegister(uint8_t reg, uint8_t value);
 // Function 1012h: load count DAC registers from first, three 6-bit bytes each.
 void BiosSetDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb);
+// Function 1003h: attribute bit 7 makes a text cell blink (BL = 1, as after every mode set) or
+// selects the bright half of the background colours (BL = 0).
+void BiosSetBlink(bool blink);
 
 // The VBE mode information block (function 4F01h), in its published layout.
 #pragma pack(push, 1)

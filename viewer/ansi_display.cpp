@@ -6,12 +6,16 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 #include "viewer/colour_text.h"
 #include "viewer/error_tones.h"
+#include "viewer/sauce.h"
+#include "viewer/scroll_back.h"
 #include "viewer/settings.h"
 
 namespace viewer {
@@ -261,6 +265,28 @@ void AnsiWrite(std::string_view text) {
     }
 }
 
+// What stays changed while a piece is on the screen, its prompt included, and goes back at
+// any end of it: the rows that scroll off are kept, and a SAUCE record that asks for iCE
+// colours turns the blink off.
+class PieceOnScreen {
+public:
+    explicit PieceOnScreen(std::string_view fileName) {
+        std::optional<SauceRecord> sauce = ReadSauce(fileName);
+        iceColours_ = sauce && WantsIceColours(*sauce);
+        if (iceColours_) pc::BiosSetBlink(false);
+        StartKeepingRows();
+    }
+    ~PieceOnScreen() {
+        StopKeepingRows();
+        if (iceColours_) pc::BiosSetBlink(true);
+    }
+    PieceOnScreen(const PieceOnScreen&) = delete;
+    PieceOnScreen& operator=(const PieceOnScreen&) = delete;
+
+private:
+    bool iceColours_ = false;
+};
+
 }  // namespace
 
 AnsiInterpreter& Ansi() { return interpreter; }
@@ -300,6 +326,7 @@ void ShowTextArt(std::string_view fileName) {
         ErrorTones();
         return;
     }
+    PieceOnScreen piece(fileName);
     uint8_t speed = Settings().DisplaySpeed;
     uint32_t pauseMs = speed < std::size(kLinePauseMs) ? kLinePauseMs[speed] : 0;
     while (!pc::Eof(file)) {
@@ -314,7 +341,7 @@ void ShowTextArt(std::string_view fileName) {
     pc::Close(file);
     pc::WriteChar(13);
     pc::WriteChar(10);
-    PressKeyMarquee();
+    PromptWithScrollBack();
 }
 
 }  // namespace viewer

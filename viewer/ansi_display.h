@@ -21,8 +21,9 @@ AnsiInterpreter& Ansi();
 void AnsiPutChar(uint8_t ch);
 // The characters through the interpreter, then CR LF straight through the console.
 void AnsiWriteLine(std::string_view text);
-// fileName is a list entry ("ART     .ANS"). Returns after the closing prompt took a key, or
-// after the "File not found" message when the file cannot be opened.
+// fileName is a list entry ("ART     .ANS"). Returns after the closing prompt took a key that
+// ends it, or after the "File not found" message when the file cannot be opened. A file whose
+// SAUCE record asks for iCE colours is shown with the blink off until then.
 void ShowTextArt(std::string_view fileName);
 
 }  // namespace viewer

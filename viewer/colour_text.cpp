@@ -103,7 +103,7 @@ void ShowMarqueeFrame(uint8_t n) {
     }
 }
 
-void PressKeyMarquee() {
+void MarqueeUntilKey() {
     // Steps 4 and 0 draw nothing, so frames 3 and 1 stay for two steps at the turns.
     uint8_t n = 1;
     bool rising = true;
@@ -121,6 +121,10 @@ void PressKeyMarquee() {
         else
             --n;
     } while (!pc::KeyPressed());
+}
+
+void PressKeyMarquee() {
+    MarqueeUntilKey();
     if (pc::ReadKey() == 0) pc::ReadKey();
 }
 

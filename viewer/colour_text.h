@@ -27,6 +27,8 @@ const std::string& KeyPromptFrame(int frame);
 // Draws frame n (1..3; other steps keep the frame shown) at (1,25), then waits about 500 ms
 // or until a key is waiting, without reading it.
 void ShowMarqueeFrame(uint8_t n);
+// Animates the prompt until a key is waiting; the key stays in the buffer.
+void MarqueeUntilKey();
 // Animates the prompt until a key is pressed, then reads that key (both bytes of an
 // extended key).
 void PressKeyMarquee();

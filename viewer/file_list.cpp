@@ -27,9 +27,22 @@ void RemoveMarker(int slot) {
     WriteColour(kW + " " + List().ListWindow[slot] + " ");
 }
 
+// Whether the first group of the list would hold anything under the mask.
+bool MaskListsFiles(const std::string& mask) {
+    pc::SearchRec rec;
+    return pc::FindFirst("*." + mask, pc::attr::kAnyFile, rec) == 0;
+}
+
 }  // namespace
 
 ListState& List() { return viewerState.list; }
+
+std::string StartMask() {
+    static const char* const kMasks[] = {"ZEN", "ANS", "ASC", "NFO", "DIZ", "TXT"};
+    for (const char* mask : kMasks)
+        if (MaskListsFiles(mask)) return mask;
+    return kMasks[0];
+}
 
 std::string PadRight(const std::string& s, size_t width) {
     if (s.size() >= width) return s.substr(0, width);

@@ -25,6 +25,10 @@ ListState& List();
 std::string PadRight(const std::string& s, size_t width);
 std::string StripBlanks(const std::string& s);
 
+// The extension mask a run starts with: "ZEN", or, when the directory has nothing the ZEN
+// mask lists, the first of ANS, ASC, NFO, DIZ and TXT that lists something.
+std::string StartMask();
+
 void BuildList();
 // The shut-down deleted the list file itself.
 void ListFileDeleted();

@@ -9,6 +9,7 @@ const char kHelp[] =
     "through VECTORIX.EXE when it is there, with the pack's two tunes ZENTO1.MOD and ZENTO2.MOD.\n"
     "At start: D digital sound, P PC-speaker-like sound, N no sound. Then:\n"
     "  Up, Down  choose a file         Enter  show it (any key goes back)\n"
+    "  after a piece taller than the screen: Up, Down, PgUp, PgDn, Home, End go through it\n"
     "  F1  display speed               F2     extension of the files listed first\n"
     "  F3  music volume                F4     music on and off\n"
     "  F5  member roster               Esc    leave\n"

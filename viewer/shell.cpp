@@ -228,7 +228,7 @@ void MorvantiMain() {
     HideCursor();
     s.SoundOn = true;
     AnsiWriteLine("\x1b[0m");
-    s.ExtMask = "ZEN";
+    s.ExtMask = StartMask();
     s.VolumeLevel = 8;
     s.DisplaySpeed = 0;
     s.RosterDelay = 4500;

@@ -8,6 +8,7 @@
 #include "viewer/gif_view.h"
 #include "viewer/music_player.h"
 #include "viewer/palette_effects.h"
+#include "viewer/scroll_back.h"
 #include "viewer/settings.h"
 #include "viewer/video_modes.h"
 
@@ -23,6 +24,7 @@ struct ViewerState {
     GifViewState gifView;
     GifReaderState gifReader;
     MusicPlayerState music;
+    ScrollBackState scrollBack;
 };
 
 // The record itself, for the modules' own accessors (Settings(), Ansi(), ...): a plain object

@@ -574,6 +574,25 @@ void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
     if (int e = TryBlockRead(f, buffer, count, actual)) RunError(e);
 }
 
+int TryFileSize(BlockFile& f, uint64_t& size) {
+    size = 0;
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    struct stat st {};
+    if (fstat(fileno(f.impl->fp), &st) != 0) return dos_error::kDiskRead;
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+int TrySeek(BlockFile& f, uint64_t position) {
+    CheckEnd(TheMachine());
+    if (!f.impl->fp) return dos_error::kFileNotOpen;
+    if (position > static_cast<uint64_t>(INT64_MAX) || fseeko(f.impl->fp, static_cast<off_t>(position), SEEK_SET) != 0) {
+        LogFile("seek", f.impl->dosName, dos_error::kSeek);
+        return dos_error::kSeek;
+    }
+    return 0;
+}
+
 int TryClose(BlockFile& f) {
     if (!f.impl->fp) return dos_error::kFileNotOpen;
     int error = InjectedFault(FileOp::Close, dos_error::kDiskRead);

@@ -122,6 +122,9 @@ struct VideoState {
     std::atomic<uint8_t> cursorColumn{0}, cursorRow{0};  // BIOS cursor, from 0
     std::atomic<uint8_t> overscan{0};
     std::array<Byte, 16> attrPalette{};  // attribute controller palette registers
+    // The attribute controller's blink enable: bit 7 of a text attribute blinks, or, when off,
+    // is the background's intensity. Every mode set turns it on.
+    std::atomic<bool> blinkEnabled{true};
     uint8_t seqIndex = 0;                // under the device lock
     Byte mapMask{0x0F};                  // written under the device lock, read by memory writes
     uint8_t biosModeByte = 3;
@@ -147,6 +150,7 @@ struct TextConsole {
     int column = 1, row = 1;  // cursor, from 1; column may be 81 after a write at the edge
     uint8_t attr = 0x07;
     int windowRight = 80;
+    void (*scrolledRowSink)(const uint8_t* cells) = nullptr;  // given each row a scroll takes off the top
 };
 
 // --- keyboard ------------------------------------------------------------------------------------

@@ -86,8 +86,9 @@ PixelRect UpdateText(const Machine& m, Picture& out, PictureMemo& memo, const Re
     if (firstLine < 8 && lastLine < 8) firstLine = firstLine * 2 + 1, lastLine = lastLine * 2;
     int cursorCell = cursorShown ? cursorRow * 80 + cursorColumn : -1;
 
-    whole = whole || colours != memo.colours;
-    bool blinkTurned = options.blinkVisible != memo.blinkVisible;
+    bool blinkEnabled = v.blinkEnabled.load();
+    whole = whole || colours != memo.colours || blinkEnabled != memo.blinkEnabled;
+    bool blinkTurned = options.blinkVisible != memo.blinkVisible && blinkEnabled;
     bool cursorMoved = cursorCell != memo.cursorCell || firstLine != memo.cursorFirst || lastLine != memo.cursorLast;
     PixelRect changed;
     for (int i = 0; i < 2000; ++i) {
@@ -100,13 +101,15 @@ PixelRect UpdateText(const Machine& m, Picture& out, PictureMemo& memo, const Re
         memo.cells[static_cast<size_t>(i) * 2 + 1] = attr;
         int column = i % 80, row = i / 80;
         bool cursorHere = i == cursorCell;
-        DrawCell(font, ch, colours[attr & 15], colours[(attr >> 4) & 7], (attr & 0x80) && !options.blinkVisible,
+        AttributeLook look = LookOf(attr, blinkEnabled);
+        DrawCell(font, ch, colours[look.foreground], colours[look.background], look.blinks && !options.blinkVisible,
                  cursorHere ? firstLine : 16, cursorHere ? lastLine : -1,
                  &out.pixels[static_cast<size_t>(row * 16) * 720 + static_cast<size_t>(column) * 9], 720);
         changed = Union(changed, {column * 9, row * 16, 9, 16});
     }
     memo.colours = colours;
     memo.blinkVisible = options.blinkVisible;
+    memo.blinkEnabled = blinkEnabled;
     memo.cursorCell = cursorCell;
     memo.cursorFirst = firstLine;
     memo.cursorLast = lastLine;

@@ -43,9 +43,22 @@ struct PictureMemo {
     std::array<uint8_t, 4000> cells{};       // character and attribute of each cell
     std::array<uint32_t, 16> colours{};      // the attribute colours through the DAC
     bool blinkVisible = true;
+    bool blinkEnabled = true;                // the attribute controller's, as last drawn
     int cursorCell = -1;                     // the cell the cursor is drawn in, -1 none
     int cursorFirst = 0, cursorLast = 0;     // its lines
 };
+
+// What a text attribute shows: foreground 0-15; while the blink is enabled a background 0-7
+// with bit 7 blinking the cell, while it is off a background 0-15 that takes bit 7 as its
+// intensity and never blinks.
+struct AttributeLook {
+    int foreground = 0, background = 0;
+    bool blinks = false;
+};
+inline AttributeLook LookOf(uint8_t attr, bool blinkEnabled) {
+    if (blinkEnabled) return {attr & 15, (attr >> 4) & 7, (attr & 0x80) != 0};
+    return {attr & 15, attr >> 4, false};
+}
 
 uint32_t DacColour(const Machine& m, int index);
 // The DAC entry an attribute colour (0-15) shows in text and 16-colour modes.

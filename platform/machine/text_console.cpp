@@ -27,6 +27,11 @@ static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
 // A plain copy for speed: see PC_PLAIN_VIDEO_COPY below.
 __attribute__((no_sanitize("thread"))) void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
+    if (m.console.scrolledRowSink) {
+        uint8_t topRow[kScreenColumns * 2];
+        std::memcpy(topRow, static_cast<const void*>(base), sizeof topRow);
+        m.console.scrolledRowSink(topRow);
+    }
     std::memmove(static_cast<void*>(base), static_cast<const void*>(base + kScreenColumns * 2),
                  (kScreenRows - 1) * kScreenColumns * 2);
     uint8_t blankRow[kScreenColumns * 2];
@@ -263,6 +268,8 @@ void SetWindowRight(int column) {
     TheMachine().console.windowRight = column <= 80 ? 80 : 81;
 }
 int WindowRight() { return TheMachine().console.windowRight; }
+
+void SetScrolledRowSink(ScrolledRowSink sink) { TheMachine().console.scrolledRowSink = sink; }
 
 void CopyToScreen(const uint8_t* cells) {
     Machine& m = TheMachine();

@@ -94,6 +94,7 @@ void SetMode(Machine& m, uint16_t mode) {
     v.mode.store(mode);
     v.bank.store(0);
     Store(v.mapMask, 0x0F);
+    v.blinkEnabled.store(true);
     if (IsTextMode(mode)) {
         for (size_t i = 0; i < kTextMemoryBytes; i += 2) {
             Store(v.text[i], ' ');
@@ -170,6 +171,13 @@ void BiosSetDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {
     }
     MarkChanged(m);
     Log(m, "dac", std::to_string(count) + " " + std::to_string(first));
+}
+
+void BiosSetBlink(bool blink) {
+    Machine& m = TheMachine();
+    m.video.blinkEnabled.store(blink);
+    MarkChanged(m);
+    Log(m, "blink", blink ? "on" : "off");
 }
 
 uint16_t VbeGetCurrentMode(uint16_t& mode) {

@@ -235,6 +235,23 @@ TEST_F(ScreenWriterTest, BlinkingCellsHideInTheirPhaseAndTheCursorFollowsTheBios
     EXPECT_FALSE(t.cursorShown);
 }
 
+TEST_F(ScreenWriterTest, WithTheBlinkOffBitSevenGivesABrightBackgroundThatNeverHides) {
+    Poke(1, 1, 'B', 0x9E);
+    TerminalModel t(80, 25);
+    writer.Reset(80, 25);
+    BiosSetBlink(false);
+    Frame(t, false);
+    EXPECT_FALSE(builder.Blinks()) << "nothing on the screen blinks";
+    EXPECT_EQ(t.At(0, 0).glyph, U'B');
+    EXPECT_EQ(t.At(0, 0).bg, DacColour(M(), AttributeDacIndex(M(), 9)));
+    EXPECT_EQ(t.At(0, 0).fg, DacColour(M(), AttributeDacIndex(M(), 14)));
+    BiosSetBlink(true);
+    Frame(t, false);
+    EXPECT_TRUE(builder.Blinks());
+    EXPECT_EQ(t.At(0, 0).glyph, U' ');
+    EXPECT_EQ(t.At(0, 0).bg, DacColour(M(), AttributeDacIndex(M(), 1)));
+}
+
 TEST_F(ScreenWriterTest, ASmallTerminalGetsAMessageUntilItIsLargeEnough) {
     Poke(1, 1, 'X', 0x07);
     TerminalModel small(60, 20);

@@ -175,6 +175,8 @@ TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScre
 
 #ifdef MORVANTI_PATH
 TEST_F(TerminalEndToEnd, ViewerShowsTheHarnessTextOfItsMainScreen) {
+    // A piece of the mask the viewer starts on, whatever else the runs leave in the folder.
+    e2e::WriteFile(dir + "/ART.ZEN", "art\r\n");
     e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
                e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
     std::string want = File("hmain.txt"), attrs = File("hmain.attr");

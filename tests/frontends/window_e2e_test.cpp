@@ -147,6 +147,8 @@ TEST_F(WindowEndToEnd, EndingBySignalRunsTheExitChainAndAnErrorIsReportedOnStand
 #ifdef MORVANTI_PATH
 TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     std::string text;
+    // A piece of the mask the viewer starts on, whatever else the runs leave in the folder.
+    e2e::WriteFile(dir + "/ART.ZEN", "art\r\n");
     e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) + " -k 'n snap:hmain' --text " +
                e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti >/dev/null 2>&1");
     if (e2e::Slurp(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
@@ -184,13 +186,15 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
 
     std::string pcrunOut;
     e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) +
-               " -k 'n Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") + " morvanti 2>&1",
+               " -k 'n F2 G I F Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") +
+                   " morvanti 2>&1",
                &pcrunOut);
     e2e::Image picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/hgif.png", picture)) << pcrunOut;
     ASSERT_EQ(picture.width, 1024) << "pcrun shows the picture in its 1024x768 mode";
 
-    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 1\nxdotool key Return\nsleep 2", "gif"}},
+    // The mask GIF lists the picture first, whatever else the runs leave in the folder.
+    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 1\nxdotool key F2 g i f Return\nsleep 2", "gif"}},
                              "xdotool key space\nsleep 1\nxdotool key Escape\nsleep 3\nkill -TERM $pid", "1280x1024");
     EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
     e2e::Image shot;

@@ -55,6 +55,37 @@ bool IsUtf8(const std::string& bytes) {
     return true;
 }
 
+// A piece's SAUCE record, read by its layout apart from the viewer's own reading: what stands
+// before the end mark, and the fields the pack relies on.
+struct SauceTail {
+    std::string art;  // the text before the end mark
+    uint32_t fileSize = 0;
+    uint8_t dataType = 0, fileType = 0, comments = 0, flags = 0;
+    uint16_t width = 0, lines = 0;
+    bool endMark = false, commentBlock = false;
+};
+
+std::optional<SauceTail> ReadSauceTail(const std::string& bytes) {
+    if (bytes.size() < 128 || bytes.compare(bytes.size() - 128, 7, "SAUCE00") != 0) return std::nullopt;
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[bytes.size() - 128 + at]); };
+    auto word = [&](size_t at) { return static_cast<uint16_t>(byte(at) | byte(at + 1) << 8); };
+    SauceTail t;
+    t.fileSize = static_cast<uint32_t>(word(90) | word(92) << 16);
+    t.dataType = byte(94);
+    t.fileType = byte(95);
+    t.width = word(96);
+    t.lines = word(98);
+    t.comments = byte(104);
+    t.flags = byte(105);
+    size_t block = t.comments ? 5 + 64 * t.comments : 0;
+    if (bytes.size() < 128 + block + 1) return t;
+    size_t mark = bytes.size() - 128 - block - 1;
+    t.endMark = bytes[mark] == '\x1a';
+    t.commentBlock = t.comments == 0 || bytes.compare(mark + 1, 5, "COMNT") == 0;
+    t.art = bytes.substr(0, mark);
+    return t;
+}
+
 // Follows the cursor as the viewer's display moves it and returns the first thing that would
 // not show as drawn, or nothing. A piece taller than the screen may scroll when allowed; the
 // rows that went off the top are counted in scrolled.
@@ -157,6 +188,17 @@ TEST(PackArt, EveryTextFileShowsWhole) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         std::string bytes = Slurp(file);
+        // A piece with a SAUCE record shows what stands before its end mark.
+        if (std::optional<SauceTail> sauce = ReadSauceTail(bytes)) {
+            ASSERT_TRUE(sauce->endMark) << "no end mark before the comments and the record";
+            EXPECT_TRUE(sauce->commentBlock) << "the comment count does not lead to COMNT";
+            EXPECT_EQ(sauce->fileSize, sauce->art.size()) << "the record's art size";
+            EXPECT_EQ(sauce->dataType, 1) << "character art";
+            EXPECT_EQ(sauce->fileType, 1) << "ANSi";
+            EXPECT_EQ(sauce->width, 80);
+            EXPECT_EQ(sauce->lines, std::count(sauce->art.begin(), sauce->art.end(), '\n'));
+            bytes = sauce->art;
+        }
         bool tall = file.filename() == kTallPiece;
         int scrolled = 0;
         std::optional<std::string> fault = FirstFault(bytes, tall, &scrolled);
@@ -295,6 +337,27 @@ TEST(PackArt, ThePiecesShowWhatTheDisplayCanDo) {
     }
     EXPECT_FALSE(ascii.empty()) << "an .ASC piece of plain ASCII";
     EXPECT_FALSE(moving.empty()) << "a piece with ESC[s, ESC[u and the four cursor moves";
+}
+
+TEST(PackArt, AnIcePieceCarriesItsRecordAndBrightBackgrounds) {
+    // A piece in iCE colours: its record says non-blink, and its art sets bit 7 with a
+    // background (ESC [ ... 5 ... 4n m), which shows as a bright background only then.
+    int ice = 0;
+    for (const fs::path& file : TextArt()) {
+        std::optional<SauceTail> sauce = ReadSauceTail(Slurp(file));
+        if (!sauce || !(sauce->flags & 1)) continue;
+        ++ice;
+        bool brightBackground = false;
+        for (const std::string& seq : Sequences(sauce->art)) {
+            // Appended piece by piece: GCC 12 warns falsely about a literal plus a string at -O2.
+            std::string params = ";";
+            params.append(seq, 0, seq.size() - 1).append(";");
+            brightBackground |= seq.back() == 'm' && params.find(";5;") != std::string::npos &&
+                                params.find(";4", params.find(";5;")) != std::string::npos;
+        }
+        EXPECT_TRUE(brightBackground) << file.filename() << " has no bright background";
+    }
+    EXPECT_GE(ice, 1) << "a piece in iCE colours with its SAUCE record";
 }
 
 // The first file a visitor sees tells them of the kinds that are not listed at first.

@@ -150,6 +150,21 @@ TEST_F(PackTour, EveryFileOpensFromTheListAndTheViewerEndsCleanly) {
         EXPECT_GT(opened[f], 0) << f << " was never opened";
     }
     EXPECT_EQ(Slurp(out.Path() + "/shown"), "SKETCH.RIP\n") << "VECTORIX.EXE gets the sketch's name";
+    // A piece in iCE colours turns the blink off for its showing, and on again before the
+    // next file opens.
+    int iceShowings = 0;
+    bool blinkOff = false;
+    for (const std::string& e : events) {
+        if (e.find(" blink ") != std::string::npos) {
+            bool off = e.find(" blink off") != std::string::npos;
+            EXPECT_NE(off, blinkOff) << e;
+            blinkOff = off;
+            iceShowings += off;
+        }
+        EXPECT_FALSE(blinkOff && e.find(" file open ") != std::string::npos) << e << " with the blink off";
+    }
+    EXPECT_GE(iceShowings, 1);
+    EXPECT_FALSE(blinkOff);
     EXPECT_FALSE(fs::exists(fs::path(pack.Path()) / "ZENTO.TMP")) << "the list file is removed at the end";
 }
 

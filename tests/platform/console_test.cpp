@@ -55,6 +55,36 @@ TEST_F(Console, LineFeedOnTheLastRowScrolls) {
     EXPECT_EQ(pc::WhereY(), 25);
 }
 
+std::vector<std::string> keptRows;
+void KeepRow(const uint8_t* cells) { keptRows.emplace_back(reinterpret_cast<const char*>(cells), 160); }
+
+TEST_F(Console, EachRowAScrollTakesOffTheTopGoesToTheSinkWithItsColours) {
+    keptRows.clear();
+    pc::SetScrolledRowSink(&KeepRow);
+    pc::SetTextAttr(0x1E);
+    pc::ClearScreen();
+    pc::Write("first");
+    pc::GotoXY(1, 24);
+    pc::Write("\n");  // a line feed above the last row scrolls nothing
+    EXPECT_TRUE(keptRows.empty());
+    pc::SetTextAttr(0x4F);
+    pc::Write("\nsecond\n");
+    // Each row as it stood, in the colours it was written in: the cleared screen's, not the
+    // current attribute of the scroll.
+    auto cells = [](const std::string& text) {
+        std::string row;
+        for (int c = 0; c < 80; ++c) row += {c < static_cast<int>(text.size()) ? text[c] : ' ', '\x1E'};
+        return row;
+    };
+    ASSERT_EQ(keptRows.size(), 2u);
+    EXPECT_EQ(keptRows[0], cells("first"));
+    EXPECT_EQ(keptRows[1], cells(""));
+    EXPECT_EQ(Row(24).substr(0, 7), "second ");
+    pc::SetScrolledRowSink(nullptr);
+    pc::Write("\n\n");
+    EXPECT_EQ(keptRows.size(), 2u);
+}
+
 TEST_F(Console, WrapFromTheLastRowScrollsWithTheCurrentAttribute) {
     pc::SetTextAttr(0x1E);
     pc::ClearScreen();

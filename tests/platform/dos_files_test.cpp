@@ -221,6 +221,29 @@ TEST_F(DosFiles, BlockReadsGiveWhatIsThere) {
     EXPECT_EQ(pc::TryClose(f), 0);
 }
 
+TEST_F(DosFiles, BlockFilesTellTheirSizeAndSeek) {
+    Make("P.ANS", "0123456789");
+    pc::BlockFile f;
+    uint64_t size = 1;
+    EXPECT_EQ(pc::TryFileSize(f, size), pc::dos_error::kFileNotOpen);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(pc::TrySeek(f, 0), pc::dos_error::kFileNotOpen);
+    ASSERT_EQ(pc::TryReset(f, "P.ANS"), 0);
+    EXPECT_EQ(pc::TryFileSize(f, size), 0);
+    EXPECT_EQ(size, 10u);
+    uint8_t buffer[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(pc::TrySeek(f, 7), 0);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "789");
+    // Past the end there is nothing to read; a place no file can have is refused.
+    ASSERT_EQ(pc::TrySeek(f, 1000), 0);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(pc::TrySeek(f, UINT64_MAX), pc::dos_error::kSeek);
+    EXPECT_EQ(pc::TryClose(f), 0);
+}
+
 TEST_F(DosFiles, AliasesAreNumberedInOnePassAndFamiliesShareTheirNumbers) {
     char name[32];
     for (int i = 0; i < 1000; ++i) {

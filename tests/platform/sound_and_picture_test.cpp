@@ -124,6 +124,33 @@ TEST_F(SoundAndPicture, TextCellsHaveNineDotsWithLineGraphicsRepeated) {
         for (int x = 18; x < 27; ++x) EXPECT_EQ(p.pixels[static_cast<size_t>(y) * 720 + x], 0u);
 }
 
+TEST_F(SoundAndPicture, WithTheBlinkOffBitSevenGivesABrightBackground) {
+    pc::machine::Machine& m = M();
+    ASSERT_TRUE(pc::machine::TheFont().error.empty()) << pc::machine::TheFont().error;
+    pc::BiosSetCursorShape(0x20, 0);
+    pc::SetTextAttr(0x9E);  // yellow on blue, bit 7 set
+    pc::ClearScreen();
+    pc::Write("B");
+    // What the cell of B shows: its background in the corner, and whether the glyph is there.
+    auto cell = [&](bool blinkVisible) {
+        pc::machine::Picture p;
+        pc::machine::RenderPicture(m, p, {.blinkVisible = blinkVisible});
+        bool glyph = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 9; ++x) glyph |= p.pixels[static_cast<size_t>(y) * 720 + x] == 0xFFFF55u;
+        return std::make_pair(p.pixels[0], glyph);
+    };
+    EXPECT_EQ(cell(true), std::make_pair(0x0000AAu, true)) << "blinking, dark blue";
+    EXPECT_EQ(cell(false), std::make_pair(0x0000AAu, false));
+    pc::BiosSetBlink(false);
+    EXPECT_EQ(cell(true), std::make_pair(0x5555FFu, true)) << "light blue, never hidden";
+    EXPECT_EQ(cell(false), std::make_pair(0x5555FFu, true));
+    pc::BiosSetMode(3);
+    pc::SetTextAttr(0x9E);
+    pc::Write("B");
+    EXPECT_EQ(cell(false), std::make_pair(0x0000AAu, false)) << "a mode set turns the blink on";
+}
+
 TEST_F(SoundAndPicture, GraphicsModesRenderAtTheirSizeThroughTheDac) {
     pc::machine::Machine& m = M();
     pc::BiosSetMode(0x13);
@@ -162,6 +189,9 @@ TEST_F(SoundAndPicture, PicturesDrawnOnlyWhereTheyChangedEqualFreshOnes) {
         {"nothing", [] {}, {}},
         {"a blinking cell", [] { pc::SetTextAttr(0x9E), pc::WriteChar('B'); }, {}},
         {"blink in its hidden phase", [] {}, {.blinkVisible = false}},
+        {"the blink turned off", [] { pc::BiosSetBlink(false); }, {.blinkVisible = false}},
+        {"its phase turns with the blink off", [] {}, {}},
+        {"the blink turned on", [] { pc::BiosSetBlink(true); }, {.blinkVisible = false}},
         {"the cursor moves", [] { pc::GotoXY(70, 20); }, {.blinkVisible = false}},
         {"the cursor in its hidden phase", [] {}, {.blinkVisible = false, .cursorVisible = false}},
         {"the cursor's shape", [] { pc::BiosSetCursorShape(0, 7); }, {}},

@@ -90,6 +90,21 @@ TEST_F(Vga, ModeSetFillsTheBiosDataAreaAndPalette) {
     EXPECT_EQ(pc::PeekWord(pc::kBiosDataSegment, pc::kBiosCrtcPort), 0x3B4);
 }
 
+TEST_F(Vga, TheBlinkTurnsOffThroughTheBiosAndBackWithEveryModeSet) {
+    EXPECT_TRUE(M().video.blinkEnabled.load());
+    for (uint8_t mode : {3, 0x13}) {
+        pc::BiosSetBlink(false);
+        EXPECT_FALSE(M().video.blinkEnabled.load());
+        pc::BiosSetMode(mode);
+        EXPECT_TRUE(M().video.blinkEnabled.load()) << "mode " << int(mode);
+    }
+    pc::BiosSetBlink(false);
+    ASSERT_EQ(pc::VbeSetMode(0x101), 0x004F);
+    EXPECT_TRUE(M().video.blinkEnabled.load());
+    pc::BiosSetBlink(true);
+    EXPECT_EQ(EventsOf("blink"), (std::vector<std::string>{"off", "off", "off", "on"}));
+}
+
 TEST_F(Vga, CursorShapeHideBitRoundTrips) {
     uint8_t start = 0, end = 0;
     pc::BiosGetCursorShape(start, end);

@@ -38,7 +38,7 @@ for option in $from_page; do
 done
 
 # The keys: each program's --help and page name them all.
-keys_morvanti="Up Down Enter F1 F2 F3 F4 F5 Esc Alt+Enter"
+keys_morvanti="Up Down PgUp PgDn Home End Enter F1 F2 F3 F4 F5 Esc Alt+Enter"
 keys_appgen="Up Down Enter Esc Tab Shift+Tab Backspace Del Ctrl+Y Ctrl+X Alt+Enter"
 for program in morvanti appgen; do
     help=$("$build/${binary[$program]}" --help)

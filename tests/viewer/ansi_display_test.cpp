@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/console.h"
+#include "tests/support/sauce.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/viewer_fixture.h"
 #include "viewer/colour_text.h"
@@ -452,6 +453,42 @@ TEST_F(AnsiFiles, AFileThatCannotBeOpenedGivesAMessageAndTheTones) {
         EXPECT_EQ(pc::machine::NowNs(M()) - start, 225'000'000) << entry;
         // No prompt ran: the key is still there for the shell.
         EXPECT_TRUE(pc::machine::KeyWaiting(M())) << entry;
+    }
+}
+
+// A SAUCE record that asks for iCE colours turns the blink off from the first line to the end
+// of the prompt; the record after the end mark is never shown.
+TEST_F(AnsiFiles, AnIcePieceHasTheBlinkOffUntilItsPromptEnds) {
+    test_support::SauceRecipe ice;
+    ice.flags = 0x01;
+    const std::string art = "\x1b[0m\x1b[5;44m bright \x1b[0m\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> blink;  // the blink events of the showing
+    };
+    const Case cases[] = {
+        {"flag set", test_support::WithSauce(art, ice), {"off", "on"}},
+        {"flag clear", test_support::WithSauce(art, {}), {}},
+        {"no record", art, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Make("ICE.ANS", c.bytes);
+        bool blinkAtThePrompt = true;
+        M().hooks.keyboardEmpty = [&] {
+            blinkAtThePrompt = M().video.blinkEnabled.load();
+            pc::machine::PushKey(M(), ' ', 57);
+        };
+        viewer::ShowTextArt("ICE     .ANS");
+        M().hooks.keyboardEmpty = nullptr;
+        EXPECT_EQ(blinkAtThePrompt, c.blink.empty());
+        EXPECT_TRUE(M().video.blinkEnabled.load()) << "blinking is back once the piece ends";
+        EXPECT_EQ(EventsOf("blink"), c.blink);
+        EXPECT_EQ(Row(1).substr(0, 9), " bright  ");
+        EXPECT_EQ(Attr(2, 1), 0x97);
+        for (int row = 2; row <= 24; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << "row " << row;
     }
 }
 

@@ -279,10 +279,11 @@ TEST_F(FailureRoads, KeysTypedDuringADisplayKeepTheFirstFifteen) {
     std::string longArt;
     for (int i = 0; i < 100; ++i) longArt += "a line of art\r\n";
     Make("F01.ZEN", longArt);
-    // At SLOW the display takes 7.5 s and reads no key; forty Downs come in its first 4 s. The
-    // key prompt takes the first, the main screen the fourteen after it; the rest are dropped.
-    std::string flood;
-    for (int i = 0; i < 40; ++i) flood += " +100 Down";
+    // At SLOW the display takes 7.5 s and reads no key; forty keys come in its first 4 s. The
+    // key prompt takes the first (a Space: a Down would move back through the tall piece), the
+    // main screen the fourteen Downs after it; the rest are dropped.
+    std::string flood = " +100 Space";
+    for (int i = 1; i < 40; ++i) flood += " +100 Down";
     EXPECT_EQ(Run("N F1 F1 Enter" + flood + " +5000 snap:after Down snap:more Esc"), 0) << Slurp(out + "/stderr");
     std::vector<std::string> after = Snap("after");
     ASSERT_EQ(after.size(), 25u);

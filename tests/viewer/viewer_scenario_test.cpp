@@ -17,6 +17,8 @@
 #include "tests/support/files.h"
 #include "tests/support/mods.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/png.h"
+#include "tests/support/sauce.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -472,6 +474,115 @@ TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {
     chmod((dir + "/VECTORIX.EXE").c_str(), 0755);
     EXPECT_EQ(Run("N Enter Esc"), 0);
     EXPECT_EQ(Slurp(dir + "/seen.txt"), "./-X.RIP\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
+    struct Case {
+        std::vector<const char*> files;
+        const char* mask;   // on the main screen at the start
+        const char* first;  // the first entry listed
+    };
+    const Case cases[] = {
+        {{"ONE.ANS", "TWO.NFO", "PIC.GIF"}, "ANS", "ONE     .ANS"},
+        {{"INFO.NFO", "READ.TXT"}, "NFO", "INFO    .NFO"},
+        {{"ART.ASC", "FILE_ID.DIZ", "ME.ANS"}, "ANS", "ME      .ANS"},
+        {{"FILE_ID.DIZ", "READ.TXT"}, "DIZ", "FILE_ID .DIZ"},
+        {{"READ.TXT", "PIC.GIF"}, "TXT", "READ    .TXT"},
+        {{"TWO.ZEN", "ONE.ANS"}, "ZEN", "TWO     .ZEN"},
+        {{"PIC.GIF", "NOTES.DOC"}, "ZEN", "PIC     .GIF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask + std::string(" for ") + c.files[0]);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        for (const char* f : c.files) Make(f, "art\r\n");
+        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        ASSERT_EQ(Snap("main").size(), 25u);
+        EXPECT_EQ(Cells(Snap("main")[18], 56, 3), c.mask);
+        EXPECT_EQ(Cells(Snap("main")[16], 5, 12), c.first);
+    }
+}
+
+// The 120 numbered lines of a tall piece, each in a colour of its own.
+std::string TallPiece() {
+    std::string art = "\x1b[0m";
+    for (int i = 1; i <= 120; ++i) {
+        char line[48];
+        std::snprintf(line, sizeof line, "\x1b[0;%d;%dmline %03d\r\n", i % 2, 31 + i % 7, i);
+        art += line;
+    }
+    return art;
+}
+
+TEST_F(Viewer, ATallPieceScrollsBackAtItsPromptAndOtherKeysReturn) {
+    Make("TALL.ANS", TallPiece());
+    EXPECT_EQ(Run("N Enter snap:shown Home snap:home PgDn snap:pgdn End snap:again Up snap:up Left snap:list Esc"), 0);
+    auto line = [&](const char* snap, int row) { return Cells(Snap(snap)[static_cast<size_t>(row - 1)], 1, 8); };
+    EXPECT_EQ(line("shown", 1), "line 098");
+    EXPECT_EQ(line("shown", 23), "line 120");
+    EXPECT_EQ(line("home", 1), "line 001");
+    EXPECT_EQ(line("home", 24), "line 024");
+    EXPECT_EQ(line("pgdn", 1), "line 025");
+    EXPECT_EQ(line("again", 1), "line 098");
+    EXPECT_EQ(line("up", 1), "line 097");
+    for (const char* snap : {"shown", "home", "pgdn", "again", "up"})
+        EXPECT_NE(Snap(snap)[24].find("eturn"), std::string::npos) << snap << ": the prompt stays on row 25";
+    // The rows that came back keep their colours: line 1 is bright (1;32), line 2 plain (0;33).
+    std::vector<std::string> attrs = test_support::SnapAttr(out, "home");
+    ASSERT_EQ(attrs.size(), 25u);
+    EXPECT_EQ(attrs[0].substr(0, 2), "0A");
+    EXPECT_EQ(attrs[1].substr(0, 2), "06");
+    // Left is no move: back on the main screen with the entry in white.
+    EXPECT_EQ(Cells(Snap("list")[16], 5, 12), "TALL    .ANS");
+}
+
+TEST_F(Viewer, APieceThatFitsIsLeftByAnyKey) {
+    Make("SHORT.ANS", "\x1b[0mone\r\ntwo\r\n");
+    EXPECT_EQ(Run("N Enter snap:shown Up snap:list Esc"), 0);
+    EXPECT_EQ(Cells(Snap("shown")[0], 1, 3), "one");
+    EXPECT_EQ(Cells(Snap("list")[16], 5, 12), "SHORT   .ANS");
+}
+
+}  // namespace
+
+namespace {
+
+// The background colour of a text cell in a snap's picture: the pixel at its top left corner.
+uint32_t Background(const std::string& png, int column, int row) {
+    test_support::PngPicture picture;
+    if (!test_support::ReadPng(png, picture)) return 0xDEAD;
+    return picture.At((column - 1) * 9, (row - 1) * 16);
+}
+
+TEST_F(Viewer, AnIcePieceShowsBrightBackgroundsUntilItsPromptEnds) {
+    // Grey on blue with bit 7 set: light blue while the blink is off, blinking dark blue else.
+    const std::string art = "\x1b[0m\x1b[5;44m   \x1b[0m\r\n";
+    test_support::SauceRecipe ice;
+    ice.flags = 0x01;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t background;
+        std::vector<std::string> blink;
+    };
+    const Case cases[] = {
+        {"flag set", test_support::WithSauce(art, ice), 0x5555FF, {"off", "on"}},
+        {"flag clear", test_support::WithSauce(art, {}), 0x0000AA, {}},
+        {"cut record", test_support::WithSauce(art, ice).substr(0, art.size() + 100), 0x0000AA, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make("NEON.ANS", c.bytes);
+        EXPECT_EQ(Run("N Enter snap:piece Space snap:list Esc"), 0);
+        EXPECT_EQ(test_support::SnapAttr(out, "piece")[0].substr(0, 2), "97") << "the attribute dump is as ever";
+        EXPECT_EQ(Background(out + "/piece.png", 1, 1), c.background);
+        EXPECT_EQ(Kind("blink"), c.blink);
+        EXPECT_EQ(Snap("piece")[1].find("SAUCE"), std::string::npos) << "the record is never shown";
+        EXPECT_EQ(Cells(Snap("list")[16], 5, 12), "NEON    .ANS");
+    }
 }
 
 }  // namespace

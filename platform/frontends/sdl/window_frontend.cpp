@@ -118,7 +118,7 @@ private:
     void NoteBlinking(const Machine& m) {
         screenBlinks_ = cursorShown_ = false;
         if (!IsTextMode(m.video.mode.load())) return;
-        for (int i = 0; i < 2000 && !screenBlinks_; ++i) screenBlinks_ = memo_.cells[i * 2 + 1] & 0x80;
+        for (int i = 0; i < 2000 && !screenBlinks_ && memo_.blinkEnabled; ++i) screenBlinks_ = memo_.cells[i * 2 + 1] & 0x80;
         cursorShown_ = !(m.video.cursorStart.load() & 0x20) && m.video.cursorColumn.load() < 80 &&
                        m.video.cursorRow.load() < 25;
     }

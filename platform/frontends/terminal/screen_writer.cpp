@@ -195,15 +195,18 @@ void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisib
     for (int i = 0; i < 16; ++i) palette[i] = DacColour(m, AttributeDacIndex(m, i));
     // The screen in the middle of a larger terminal.
     const int left = (columns - 80) / 2, top = (rows - 25) / 2;
+    const bool blinkEnabled = v.blinkEnabled.load();
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             size_t at = static_cast<size_t>((row * 80 + col) * 2);
             uint8_t ch = Load(v.text[at]), attr = Load(v.text[at + 1]);
             TermCell& c = cells[static_cast<size_t>(top + row) * columns + left + col];
-            c.fg = palette[attr & 15];
-            c.bg = palette[(attr >> 4) & 7];
-            bool hidden = (attr & 0x80) && !blinkVisible;
-            blinks_ = blinks_ || (attr & 0x80);
+            // Bit 7 blinks, or with the blink off gives a bright background.
+            AttributeLook look = LookOf(attr, blinkEnabled);
+            c.fg = palette[look.foreground];
+            c.bg = palette[look.background];
+            bool hidden = look.blinks && !blinkVisible;
+            blinks_ = blinks_ || look.blinks;
             c.glyph = hidden ? U' ' : Printable(Cp437ToUnicode(ch));
         }
     }

@@ -1,0 +1,61 @@
+#include "viewer/sauce.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr uint8_t kCharacterData = 1;
+constexpr uint8_t kAnsiMation = 2;  // the last character file type the flags are defined for
+constexpr uint8_t kNonBlink = 0x01;
+constexpr uint64_t kCommentIdBytes = 5, kCommentLineBytes = 64;
+
+uint16_t Word(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
+    return static_cast<uint16_t>(r[at] | r[at + 1] << 8);
+}
+
+uint32_t DoubleWord(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
+    return static_cast<uint32_t>(Word(r, at)) | static_cast<uint32_t>(Word(r, at + 2)) << 16;
+}
+
+}  // namespace
+
+std::optional<SauceRecord> ParseSauce(const std::array<uint8_t, kSauceRecordBytes>& tail, uint64_t fileSize) {
+    if (fileSize < kSauceRecordBytes || std::memcmp(tail.data(), "SAUCE00", 7) != 0) return std::nullopt;
+    SauceRecord r;
+    r.fileSize = DoubleWord(tail, 90);
+    r.dataType = tail[94];
+    r.fileType = tail[95];
+    r.width = Word(tail, 96);
+    r.lines = Word(tail, 98);
+    r.comments = tail[104];
+    r.flags = tail[105];
+    // What stands before the record: the comment block, when there is one, and the art.
+    uint64_t before = fileSize - kSauceRecordBytes;
+    uint64_t commentBlock = r.comments ? kCommentIdBytes + kCommentLineBytes * r.comments : 0;
+    if (commentBlock > before || r.fileSize > before - commentBlock) return std::nullopt;
+    return r;
+}
+
+bool WantsIceColours(const SauceRecord& record) {
+    return record.dataType == kCharacterData && record.fileType <= kAnsiMation && (record.flags & kNonBlink);
+}
+
+std::optional<SauceRecord> ReadSauce(std::string_view fileName) {
+    pc::BlockFile f;
+    if (pc::TryReset(f, fileName) != 0) return std::nullopt;
+    uint64_t size = 0;
+    std::array<uint8_t, kSauceRecordBytes> tail{};
+    size_t got = 0;
+    bool read = pc::TryFileSize(f, size) == 0 && size >= kSauceRecordBytes &&
+                pc::TrySeek(f, size - kSauceRecordBytes) == 0 &&
+                pc::TryBlockRead(f, tail.data(), tail.size(), got) == 0 && got == tail.size();
+    pc::TryClose(f);
+    if (!read) return std::nullopt;
+    return ParseSauce(tail, size);
+}
+
+}  // namespace viewer
