@@ -359,6 +359,126 @@ private:
     bool taken_ = false;
 };
 
+
+// The window's side of the run: its events turned into keys and requests, the picture kept up
+// to date, and the waits between.
+class WindowLoop {
+public:
+    WindowLoop(Machine& m, Presenter& presenter, const std::atomic<bool>& outsideProgram, int xConnection, int wakeFd)
+        : m_(m), presenter_(presenter), outsideProgram_(outsideProgram), xConnection_(xConnection), wakeFd_(wakeFd) {
+        busyUntil_ = NowNs(m) + kBusyForNs;
+    }
+
+    // One turn: the window's events, the picture, then a wait for the next thing to do.
+    void Turn() {
+        const int64_t now = NowNs(m_);
+        const bool relayout = TakeEvents(now);
+        if (Redraw(now, relayout)) return;
+        Wait(now);
+    }
+
+private:
+    // Takes what the window has for us, when there is any or SDL's housekeeping is due; gives
+    // whether the window must be laid out again.
+    bool TakeEvents(int64_t now) {
+        bool relayout = false;
+        if (xConnection_ >= 0 && !eventsWaiting_ && now < nextPump_) return relayout;
+        nextPump_ = now + kPumpEveryNs;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool dropThis = dropText_ && e.type == SDL_TEXTINPUT;
+            dropText_ = false;
+            switch (e.type) {
+                case SDL_QUIT: RequestEnd(0); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
+                    else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter_.Expose();
+                    break;
+                case SDL_KEYDOWN: relayout = TakeKeyDown(e.key, now) || relayout; break;
+                case SDL_TEXTINPUT: TakeText(e.text.text, dropThis, now); break;
+                default: break;
+            }
+        }
+        if (relayout) presenter_.Invalidate();
+        return relayout;
+    }
+
+    // A key pressed: Alt+Enter switches full screen (and gives true: the window is laid out
+    // again); a key the BIOS knows goes to the program.
+    bool TakeKeyDown(const SDL_KeyboardEvent& key, int64_t now) {
+        busyUntil_ = now + kBusyForNs;
+        if (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT)) {
+            if (!key.repeat) presenter_.ToggleFullScreen();
+            return true;
+        }
+        if (auto pair = MapKeyDown(key.keysym)) {
+            if (!outsideProgram_.load()) PushKey(m_, pair->character, pair->scanCode);
+            dropText_ = true;
+        }
+        return false;
+    }
+
+    // Text typed; dropped when the key that typed it was taken whole.
+    void TakeText(const char* text, bool dropThis, int64_t now) {
+        busyUntil_ = now + kBusyForNs;
+        if (dropThis || outsideProgram_.load()) return;
+        for (const KeyPair& pair : MapTextInput(text)) PushKey(m_, pair.character, pair.scanCode);
+    }
+
+    // Draws what changed on the machine's screen, a new layout, or a blink's turn; gives true
+    // when events came in meanwhile, to be taken before any wait.
+    bool Redraw(int64_t now, bool relayout) {
+        BlinkPhase phase = BlinkPhaseAt(now);
+        bool changed = m_.changed.exchange(false);
+        if (changed) busyUntil_ = now + kBusyForNs;
+        eventsWaiting_ = false;
+        if (!changed && !relayout && !presenter_.BlinkMatters(phase)) return false;
+        presenter_.Present(m_, phase);
+        // Sending the picture waits for the X server, which may hand over events then:
+        // they are in the queue, not on the connection.
+        SDL_PumpEvents();
+        eventsWaiting_ = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return eventsWaiting_;
+    }
+
+    // Waits for an event, the program's end, the next blink or the next look at the machine:
+    // a frame while busy, longer at rest.
+    void Wait(int64_t now) {
+        int64_t waitNs = now < busyUntil_ ? kFrameNs : kRestingLookNs;
+        if (int64_t blink = presenter_.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
+        waitNs = std::min(waitNs, nextPump_ - now);
+        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
+        if (xConnection_ >= 0) {
+            pollfd fds[2] = {{xConnection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            poll(fds, 2, waitMs);
+            eventsWaiting_ = fds[0].revents != 0;
+            if (fds[1].revents & POLLIN) {
+                uint8_t drained[16];
+                while (read(wakeFd_, drained, sizeof drained) > 0) {
+                }
+            }
+        } else {
+            eventsWaiting_ = SDL_WaitEventTimeout(nullptr, waitMs) != 0;
+        }
+    }
+
+    Machine& m_;
+    Presenter& presenter_;
+    const std::atomic<bool>& outsideProgram_;
+    const int xConnection_, wakeFd_;
+    bool dropText_ = false;  // the key just pressed was taken whole; drop the text it typed
+    bool eventsWaiting_ = true;
+    int64_t busyUntil_ = 0, nextPump_ = 0;
+};
+
+// After a failed end, the report on standard error: the run-time error line of the screen,
+// or a failure the program did not report itself.
+void ReportFailure(const std::string& name, const Machine& m, const ProgramThread& program) {
+    std::string report = RuntimeErrorLine(m);
+    if (!program.Failure().empty()) report = program.Failure();
+    if (!report.empty()) std::cerr << name << ": " << report << "\n";
+}
+
 }  // namespace
 
 int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
@@ -400,93 +520,21 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
     });
     const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
 
-    bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
-    bool eventsWaiting = true;
-    int64_t busyUntil = NowNs(m) + kBusyForNs, nextPump = 0;
+    WindowLoop loop(m, presenter, outsideProgram, xConnection, wake[0]);
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
             // An outside program the viewer waits for ends with it.
             if (code - 128 == SIGTERM || code - 128 == SIGHUP) SignalOutsideProgram(m, code - 128);
         }
-        int64_t now = NowNs(m);
-        bool relayout = false;
-        if (xConnection < 0 || eventsWaiting || now >= nextPump) {
-            nextPump = now + kPumpEveryNs;
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                bool dropThis = dropText && e.type == SDL_TEXTINPUT;
-                dropText = false;
-                switch (e.type) {
-                    case SDL_QUIT: RequestEnd(0); break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
-                        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter.Expose();
-                        break;
-                    case SDL_KEYDOWN:
-                        busyUntil = now + kBusyForNs;
-                        if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-                            if (!e.key.repeat) presenter.ToggleFullScreen();
-                            relayout = true;
-                            break;
-                        }
-                        if (auto pair = MapKeyDown(e.key.keysym)) {
-                            if (!outsideProgram.load()) PushKey(m, pair->character, pair->scanCode);
-                            dropText = true;
-                        }
-                        break;
-                    case SDL_TEXTINPUT:
-                        busyUntil = now + kBusyForNs;
-                        if (dropThis || outsideProgram.load()) break;
-                        for (const KeyPair& pair : MapTextInput(e.text.text)) PushKey(m, pair.character, pair.scanCode);
-                        break;
-                    default: break;
-                }
-            }
-        }
-        if (relayout) presenter.Invalidate();
-        BlinkPhase phase = BlinkPhaseAt(now);
-        bool changed = m.changed.exchange(false);
-        if (changed) busyUntil = now + kBusyForNs;
-        eventsWaiting = false;
-        if (changed || relayout || presenter.BlinkMatters(phase)) {
-            presenter.Present(m, phase);
-            // Sending the picture waits for the X server, which may hand over events then:
-            // they are in the queue, not on the connection.
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-                eventsWaiting = true;
-                continue;
-            }
-        }
-
-        int64_t waitNs = now < busyUntil ? kFrameNs : kRestingLookNs;
-        if (int64_t blink = presenter.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
-        waitNs = std::min(waitNs, nextPump - now);
-        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
-        if (xConnection >= 0) {
-            pollfd fds[2] = {{xConnection, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            poll(fds, 2, waitMs);
-            eventsWaiting = fds[0].revents != 0;
-            if (fds[1].revents & POLLIN) {
-                uint8_t drained[16];
-                while (read(wake[0], drained, sizeof drained) > 0) {
-                }
-            }
-        } else {
-            eventsWaiting = SDL_WaitEventTimeout(nullptr, waitMs) != 0;
-        }
+        loop.Turn();
     }
     int code = program.Join();
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
     for (int fd : wake)
         if (fd >= 0) close(fd);
-    if (code != 0) {
-        std::string report = RuntimeErrorLine(m);
-        if (!program.Failure().empty()) report = program.Failure();
-        if (!report.empty()) std::cerr << name << ": " << report << "\n";
-    }
+    if (code != 0) ReportFailure(name, m, program);
     return code;
 }
 
