@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,10 +48,13 @@ int RunInWindow(const std::string& binary, const std::string& dir, const std::ve
     return code.empty() ? -1 : std::stoi(code);
 }
 
-// Compares the window's screenshot with the harness's picture: the centre of every picture
-// pixel as the window scales it, the border band, the bars. Gives the differing pixels.
-// Text cells whose attribute blinks (from the harness's attribute dump) may be in either
-// phase in the window, so they are left out.
+// Compares the window's screenshot with the harness's picture, placed as the window places
+// it with the border round it; gives the differing pixels. At a whole multiple every screen
+// pixel of the canvas must be its canvas pixel. Otherwise the screen pixel under the centre
+// of each picture pixel may mix that pixel with its neighbours: each channel must lie within
+// theirs, which makes it the pixel itself where all around it are alike. Text cells whose
+// attribute blinks (from the harness's attribute dump) may be in either phase in the window,
+// so they and the pixels beside them are left out.
 int CompareWithPicture(const e2e::Image& shot, const e2e::Image& picture, uint32_t border, std::string& note,
                        const std::string& attrDump = {}) {
     auto blinks = [&](int x, int y) {
@@ -57,18 +63,48 @@ int CompareWithPicture(const e2e::Image& shot, const e2e::Image& picture, uint32
     };
     Canvas c = CanvasFor(picture.width, picture.height);
     Rect r = PlaceCanvas(c, shot.width, shot.height);
+    auto canvasAt = [&](int x, int y) {
+        int px = std::clamp(x, 0, c.width - 1) - c.borderX, py = std::clamp(y, 0, c.height - 1) - c.borderY;
+        return px < 0 || py < 0 || px >= picture.width || py >= picture.height ? border : picture.At(px, py);
+    };
     auto windowX = [&](double cx) { return r.x + static_cast<int>((cx + 0.5) * r.w / c.width); };
     auto windowY = [&](double cy) { return r.y + static_cast<int>((cy + 0.5) * r.h / c.height); };
     int differing = 0;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if (!attrDump.empty() && blinks(x, y)) continue;
-            uint32_t want = picture.At(x, y), got = shot.At(windowX(x + c.borderX), windowY(y + c.borderY));
-            if (want != got && differing++ == 0) {
-                char text[96];
-                std::snprintf(text, sizeof text, "first difference at %d,%d: %06X in the window, %06X wanted", x, y,
-                              got, want);
-                note = text;
+    auto differs = [&](int x, int y, uint32_t got, uint32_t want) {
+        if (differing++ > 0) return;
+        char text[112];
+        std::snprintf(text, sizeof text, "first difference at canvas %d,%d: %06X in the window, %06X wanted", x, y, got,
+                      want);
+        note = text;
+    };
+    if (r.w % c.width == 0 && r.h % c.height == 0) {
+        const int kx = r.w / c.width, ky = r.h / c.height;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x)
+                if (uint32_t want = canvasAt(x / kx, y / ky), got = shot.At(r.x + x, r.y + y);
+                    got != want && !(!attrDump.empty() && blinks(x / kx - c.borderX, y / ky - c.borderY)))
+                    differs(x / kx, y / ky, got, want);
+    } else {
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const int cx = x + c.borderX, cy = y + c.borderY;
+                const uint32_t got = shot.At(windowX(cx), windowY(cy));
+                bool nearBlink = false, within = true;
+                uint32_t lo = 0xFFFFFF, hi = 0;  // each channel's least and greatest around the pixel
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        nearBlink = nearBlink || (!attrDump.empty() && blinks(std::clamp(x + dx, 0, picture.width - 1),
+                                                                               std::clamp(y + dy, 0, picture.height - 1)));
+                        const uint32_t v = canvasAt(cx + dx, cy + dy);
+                        for (uint32_t mask : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+                            lo = (lo & ~mask) | std::min(lo & mask, v & mask);
+                            hi = (hi & ~mask) | std::max(hi & mask, v & mask);
+                        }
+                    }
+                }
+                for (uint32_t mask : {0xFF0000u, 0x00FF00u, 0x0000FFu})
+                    within = within && (got & mask) >= (lo & mask) && (got & mask) <= (hi & mask);
+                if (!within && !nearBlink) differs(cx, cy, got, picture.At(x, y));
             }
         }
     }
@@ -163,39 +199,54 @@ TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     EXPECT_EQ(CompareWithPicture(shot, picture, 0x000000, note, e2e::Slurp(dir + "/hmain.attr")), 0) << note;
 }
 
+// A GIF whose colours the test knows: palette entry i is (i, 255 - i, 7i), and entry 0, the
+// colour the border shows, (0x40, 0x80, 0xC0): 0x4182C3 through the DAC's six bits.
+constexpr uint32_t kGifBorder = 0x4182C3;
+
+bool WriteGif(const std::string& path, int width, int height, const std::function<uint8_t(int, int)>& index) {
+    gif_writer::Gif gif;
+    gif.width = width;
+    gif.height = height;
+    for (int i = 0; i < 256; ++i)
+        gif.globalTable.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+    gif.globalTable[0] = {0x40, 0x80, 0xC0};
+    gif_writer::Image image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.pixels.push_back(index(x, y));
+    gif.blocks.push_back(image);
+    return gif_writer::WriteFile(path, gif_writer::Encode(gif));
+}
+
+// The viewer opening the only picture of dir, and the picture pcrun shows for it. The mask GIF
+// lists the picture first, whatever else the runs leave in the folder.
+const Step kOpenTheGif = {"xdotool key n\nsleep 1\nxdotool key F2 g i f Return\nsleep 2", "gif"};
+const char* const kLeaveTheGif = "xdotool key space\nsleep 1\nxdotool key Escape\nsleep 3\nkill -TERM $pid";
+
+bool HarnessPictureOfTheGif(const std::string& dir, e2e::Image& picture, std::string& pcrunOut) {
+    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) +
+                   " -k 'n F2 G I F Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") +
+                   " morvanti 2>&1",
+               &pcrunOut);
+    return e2e::LoadImage(dir + "/hgif.png", picture);
+}
+
 // The viewer's largest mode, 1024x768, on a desktop with room for it: the window opens large
 // enough to show the picture 1:1, and the screenshot holds pcrun's picture pixel for pixel.
 TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
     // One-pixel stripes and a diagonal: any scaling or blending breaks them.
-    gif_writer::Gif gif;
-    gif.width = 1024;
-    gif.height = 768;
-    for (int i = 0; i < 256; ++i)
-        gif.globalTable.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
-    // The border shows colour 0, as the DAC keeps it: six bits a component.
-    gif.globalTable[0] = {0x40, 0x80, 0xC0};
-    const uint32_t border = 0x4182C3;
-    gif_writer::Image image;
-    image.width = 1024;
-    image.height = 768;
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x)
-            image.pixels.push_back(static_cast<uint8_t>(x == y ? 255 : ((x ^ y) & 1) ? (x * 3 + y) & 0x7F : 128 + (y & 0x7F)));
-    gif.blocks.push_back(image);
-    ASSERT_TRUE(gif_writer::WriteFile(dir + "/BIG.GIF", gif_writer::Encode(gif)));
+    ASSERT_TRUE(WriteGif(dir + "/BIG.GIF", 1024, 768, [](int x, int y) {
+        return static_cast<uint8_t>(x == y ? 255 : ((x ^ y) & 1) ? (x * 3 + y) & 0x7F : 128 + (y & 0x7F));
+    }));
+    const uint32_t border = kGifBorder;
 
     std::string pcrunOut;
-    e2e::Shell(std::string(PCRUN_PATH) + " --no-audio -C " + e2e::ShellQuoted(dir) +
-               " -k 'n F2 G I F Enter +1000 snap:hgif Space Esc' --text " + e2e::ShellQuoted(dir + "/pcrun.txt") +
-                   " morvanti 2>&1",
-               &pcrunOut);
     e2e::Image picture;
-    ASSERT_TRUE(e2e::LoadImage(dir + "/hgif.png", picture)) << pcrunOut;
+    ASSERT_TRUE(HarnessPictureOfTheGif(dir, picture, pcrunOut)) << pcrunOut;
     ASSERT_EQ(picture.width, 1024) << "pcrun shows the picture in its 1024x768 mode";
 
-    // The mask GIF lists the picture first, whatever else the runs leave in the folder.
-    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 1\nxdotool key F2 g i f Return\nsleep 2", "gif"}},
-                             "xdotool key space\nsleep 1\nxdotool key Escape\nsleep 3\nkill -TERM $pid", "1280x1024");
+    int status = RunInWindow(MORVANTI_PATH, dir, {kOpenTheGif}, kLeaveTheGif, "1280x1024");
     EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
     e2e::Image shot;
     ASSERT_TRUE(e2e::LoadImage(dir + "/gif.png", shot));
@@ -216,6 +267,60 @@ TEST_F(WindowEndToEnd, ViewerShowsA1024By768PictureAtItsSize) {
     EXPECT_EQ(shot.height, c.height) << "a window as high as the canvas";
     EXPECT_EQ(shot.width * 3, shot.height * 4) << "and 4:3";
     EXPECT_EQ(shot.At(0, shot.height / 2), 0u);
+}
+
+// A 640x480 picture in the window made for 1024x768 fills it from top to bottom, still 4:3,
+// with soft edges between its pixels; at twice its size each pixel is a 2x2 block again.
+TEST_F(WindowEndToEnd, ViewerFillsTheWindowWithA640By480Picture) {
+    // Blocks of 20x20 in 255 colours, none the border's.
+    ASSERT_TRUE(WriteGif(dir + "/VGA.GIF", 640, 480,
+                         [](int x, int y) { return static_cast<uint8_t>(1 + (x / 20 + y / 20 * 32) % 255); }));
+    std::string pcrunOut;
+    e2e::Image picture;
+    ASSERT_TRUE(HarnessPictureOfTheGif(dir, picture, pcrunOut)) << pcrunOut;
+    ASSERT_EQ(picture.width, 640) << "pcrun shows the picture in a 640x480 mode";
+
+    std::vector<Step> steps = {kOpenTheGif, {"xdotool windowmove --sync $id 0 0 windowsize --sync $id 1312 1000", "double"}};
+    int status = RunInWindow(MORVANTI_PATH, dir, steps, kLeaveTheGif, "1400x1050");
+    EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
+    e2e::Image shot, doubled;
+    ASSERT_TRUE(e2e::LoadImage(dir + "/gif.png", shot));
+    ASSERT_TRUE(e2e::LoadImage(dir + "/double.png", doubled));
+    ASSERT_EQ(shot.width, 1064);
+    ASSERT_EQ(shot.height, 798);
+
+    std::string note;
+    EXPECT_EQ(CompareWithPicture(shot, picture, kGifBorder, note), 0) << note;
+    // The border band touches the top and the bottom of the window; black only beside it.
+    const int middle = shot.width / 2;
+    EXPECT_EQ(shot.At(middle, 0), kGifBorder);
+    EXPECT_EQ(shot.At(middle, shot.height - 1), kGifBorder);
+    EXPECT_EQ(shot.At(0, shot.height / 2), 0u);
+    EXPECT_EQ(shot.At(shot.width - 1, shot.height / 2), 0u);
+    // The picture itself, measured on the screen: 480 rows grown to the window's height less
+    // the border band, and 4:3.
+    int left = 0, right = shot.width - 1, top = 0, bottom = shot.height - 1;
+    while (left < right && (shot.At(left, shot.height / 2) == 0 || shot.At(left, shot.height / 2) == kGifBorder)) ++left;
+    while (right > left && (shot.At(right, shot.height / 2) == 0 || shot.At(right, shot.height / 2) == kGifBorder)) --right;
+    while (top < bottom && shot.At(middle, top) == kGifBorder) ++top;
+    while (bottom > top && shot.At(middle, bottom) == kGifBorder) --bottom;
+    const int width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(height, 480 * 798 / 500, 2);
+    EXPECT_NEAR(width * 3, height * 4, 8) << width << "x" << height;
+    // Soft edges: screen pixels of colours the picture does not have, one or two at each of
+    // the 33 edges a row crosses (the blocks' and the border's).
+    std::set<uint32_t> colours(picture.pixels.begin(), picture.pixels.end());
+    int mixed = 0;
+    for (int x = 0; x < shot.width; ++x) {
+        uint32_t v = shot.At(x, shot.height / 2 + 13);
+        mixed += v != 0 && v != kGifBorder && !colours.count(v);
+    }
+    EXPECT_GT(mixed, 0) << "a smooth step, not the nearest pixel";
+    EXPECT_LE(mixed, 2 * 33);
+
+    ASSERT_EQ(doubled.width, 1312);
+    ASSERT_EQ(doubled.height, 1000);
+    EXPECT_EQ(CompareWithPicture(doubled, picture, kGifBorder, note), 0) << "twice over, pixel-exact: " << note;
 }
 #endif
 

@@ -1,5 +1,6 @@
-// Where the window puts the picture: square-pixel modes at whole multiples, the others at
-// 4:3; the first size of the window from the desktop's.
+// Where the window puts the picture and how it scales it: square-pixel modes keep their
+// shape, the others fill 4:3; sharp-bilinear scaling; the first size of the window from the
+// desktop's.
 #include <gtest/gtest.h>
 
 #include "platform/frontends/sdl/window_geometry.h"
@@ -7,7 +8,7 @@
 namespace pc::frontends {
 namespace {
 
-TEST(WindowGeometry, SquarePixelsAtWholeMultiplesTheRestAtFourByThree) {
+TEST(WindowGeometry, SquarePixelsKeepTheirShapeTheRestFillFourByThree) {
     struct Case {
         const char* name;
         int pictureWidth, pictureHeight, windowWidth, windowHeight;
@@ -15,12 +16,13 @@ TEST(WindowGeometry, SquarePixelsAtWholeMultiplesTheRestAtFourByThree) {
     };
     const Case cases[] = {
         {"1024x768 at 1:1 in the window made for it", 1024, 768, 1064, 798, {7, 0, 1050, 798}},
-        {"640x480 at 1:1 with room to spare", 640, 480, 1064, 798, {204, 149, 656, 500}},
+        {"640x480 at the window's height", 640, 480, 1064, 798, {8, 0, 1047, 798}},
         {"640x480 twice over where it fits", 640, 480, 1400, 1000, {44, 0, 1312, 1000}},
-        {"800x600 too big for the window: shrunk to 4:3", 800, 600, 738, 554, {0, 0, 738, 553}},
+        {"800x600 in a smaller window", 800, 600, 738, 554, {5, 0, 728, 554}},
+        {"800x600 in a tall window: bars above and below", 800, 600, 820, 800, {0, 88, 820, 624}},
         {"text fills 4:3", 720, 400, 1064, 798, {0, 0, 1064, 798}},
         {"text in a wide window: bars beside", 720, 400, 1280, 798, {108, 0, 1064, 798}},
-        {"320x200 fills 4:3, not 3x", 320, 200, 1064, 798, {0, 0, 1064, 798}},
+        {"320x200 fills 4:3", 320, 200, 1064, 798, {0, 0, 1064, 798}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceCanvas(CanvasFor(c.pictureWidth, c.pictureHeight), c.windowWidth, c.windowHeight), c.placed)
@@ -38,11 +40,105 @@ TEST(WindowGeometry, TheWindowOpensForTheLargestPictureWhenTheDesktopHasRoom) {
     EXPECT_EQ(w, h * 4 / 3);
 }
 
-TEST(WindowGeometry, EachScreenPixelShowsTheCanvasPixelUnderItsCentre) {
-    // Whole multiples repeat each pixel exactly; shrinking drops some, never blends.
-    for (int d = 0; d < 30; ++d) EXPECT_EQ(SourcePixel(d, 30, 10), d / 3);
-    EXPECT_EQ(SourcePixel(0, 5, 10), 1);
-    EXPECT_EQ(SourcePixel(4, 5, 10), 9);
+TEST(WindowGeometry, SharpBilinearMixesOnlyAtTheEdgesBetweenPixels) {
+    // Worked by hand: two pixels on five screen pixels are first doubled to four, so the
+    // middle screen pixel lies half on each; three on four (no whole multiple above 1) mix
+    // the two inner screen pixels 5/8 and 3/8 of the way.
+    const std::vector<Tap> twoOnFive = {{0, 0}, {0, 0}, {0, 128}, {1, 0}, {1, 0}};
+    EXPECT_EQ(ScaleTaps(5, 2), twoOnFive);
+    const std::vector<Tap> threeOnFour = {{0, 0}, {0, 160}, {1, 96}, {2, 0}};
+    EXPECT_EQ(ScaleTaps(4, 3), threeOnFour);
+
+    for (int size : {2, 3, 7, 328, 416, 656, 738}) {
+        for (int shown = size / 2 + 1; shown <= 3 * size + 5; shown += std::max(1, size / 40)) {
+            SCOPED_TRACE(std::to_string(size) + " on " + std::to_string(shown));
+            const std::vector<Tap> taps = ScaleTaps(shown, size);
+            const bool wholeMultiple = shown % size == 0;
+            std::vector<int> mixedAtEdge(static_cast<size_t>(size));
+            int mixed = 0, lastFirst = 0;
+            for (int d = 0; d < shown; ++d) {
+                const Tap t = taps[static_cast<size_t>(d)];
+                ASSERT_GE(t.first, lastFirst) << "screen pixel " << d << " goes back";
+                ASSERT_LT(t.first + (t.weight > 0), size) << d;
+                ASSERT_TRUE(t.weight >= 0 && t.weight < 256) << d;
+                if (wholeMultiple) {
+                    ASSERT_EQ(t, (Tap{d * size / shown, 0})) << "a whole multiple is pixel-exact";
+                }
+                if (t.weight) {
+                    // Growing, an edge is at most two screen pixels wide.
+                    ++mixedAtEdge[static_cast<size_t>(t.first)];
+                    if (shown >= size) {
+                        ASSERT_LE(mixedAtEdge[static_cast<size_t>(t.first)], 2) << d;
+                    }
+                    ++mixed;
+                }
+                lastFirst = t.first;
+            }
+            EXPECT_EQ(taps.back().first + (taps.back().weight > 0), size - 1) << "the last pixel shows the last column";
+            if (!wholeMultiple) {
+                EXPECT_GT(mixed, 0) << "a smooth step, not the nearest pixel";
+            }
+        }
+    }
+}
+
+TEST(WindowGeometry, ScaledRowsMixTheirNeighboursChannelByChannel) {
+    EXPECT_EQ(Mix(0x123456, 0xABCDEF, 0), 0x123456u);
+    EXPECT_EQ(Mix(0x123456, 0xABCDEF, 256), 0xABCDEFu);
+    EXPECT_EQ(Mix(0xFF0000, 0x0000FF, 128), 0x800080u) << "no channel runs into the next";
+    EXPECT_EQ(Mix(0x000000, 0xFFFFFF, 64), 0x404040u);
+    // Each channel as if mixed alone and rounded, whichever way the others go.
+    const uint32_t levels[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    for (uint32_t low : levels)
+        for (uint32_t high : levels)
+            for (int weight = 0; weight <= 256; ++weight) {
+                const uint32_t a = low << 16 | high << 8 | low, b = high << 16 | low << 8 | high;
+                auto lane = [&](uint32_t x, uint32_t y) { return (x * (256 - weight) + y * weight + 128) / 256; };
+                const uint32_t want = lane(low, high) << 16 | lane(high, low) << 8 | lane(low, high);
+                ASSERT_EQ(Mix(a, b, weight), want) << low << " " << high << " " << weight;
+            }
+
+    // A red pixel beside a blue one, each doubled to four screen pixels and then to five.
+    const uint32_t canvasRow[] = {0xFF0000, 0x0000FF};
+    uint32_t out[5] = {};
+    ScaleRow(canvasRow, 2, ScaleTaps(4, 2).data(), 4, out);
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 4), (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF}));
+    ScaleRow(canvasRow, 2, ScaleTaps(5, 2).data(), 5, out);
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 5),
+              (std::vector<uint32_t>{0xFF0000, 0xFF0000, 0x800080, 0x0000FF, 0x0000FF}));
+    // Rows long enough to be done four pixels at a time give what the pixels give one by one.
+    std::vector<uint32_t> row(13), other(37), wide(37), mixedDown(37);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint32_t>(i * 0x1F3A57 + 0x0A0B0C) & 0xFFFFFF;
+    for (int shown : {13, 26, 30, 37}) {
+        const std::vector<Tap> taps = ScaleTaps(shown, 13);
+        ScaleRow(row.data(), 13, taps.data(), shown, wide.data());
+        for (int i = 0; i < shown; ++i) {
+            const Tap t = taps[static_cast<size_t>(i)];
+            const uint32_t right = row[static_cast<size_t>(std::min(t.first + 1, 12))];
+            ASSERT_EQ(wide[static_cast<size_t>(i)], Mix(row[static_cast<size_t>(t.first)], right, t.weight)) << shown << " " << i;
+        }
+    }
+    for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint32_t>(i * 0x0B1C2D) & 0xFFFFFF;
+    MixRows(wide.data(), other.data(), 77, 37, mixedDown.data());
+    for (size_t i = 0; i < 37; ++i) ASSERT_EQ(mixedDown[i], Mix(wide[i], other[i], 77)) << i;
+
+    uint32_t down[5] = {};
+    MixRows(out, std::vector<uint32_t>(5, 0xFFFFFF).data(), 128, 5, down);
+    EXPECT_EQ(down[0], 0xFF8080u);
+    EXPECT_EQ(down[2], 0xC080C0u);
+}
+
+TEST(WindowGeometry, AChangedCanvasPixelRedrawsEveryScreenPixelItIsMixedInto) {
+    const std::vector<Tap> taps = ScaleTaps(5, 2);  // {0},{0},{0,1 mixed},{1},{1}
+    int first = -1, count = -1;
+    ShownSpan(taps, 0, 1, first, count);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 3);
+    ShownSpan(taps, 1, 2, first, count);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(count, 3);
+    ShownSpan(taps, 0, 2, first, count);
+    EXPECT_EQ(count, 5);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ int64_t NextTurnNs(int64_t now, int64_t frames) {
     return (next * 1'000'000'000 + 69) / 70;
 }
 
-// The canvas drawn straight into the window's surface, scaled with the nearest pixel, and
-// only the rectangle that changed is sent to the display: a screen whose prompt changes twice
-// a second costs a strip of its last row, not the window.
+// The canvas drawn straight into the window's surface, scaled sharp-bilinear, and only the
+// rectangle that changed is sent to the display: a screen whose prompt changes twice a second
+// costs a strip of its last row, not the window.
 class Presenter {
 public:
     explicit Presenter(SDL_Window* window) : window_(window) {}
@@ -115,6 +115,13 @@ public:
     }
 
 private:
+    // A canvas row scaled across the columns being drawn; two are kept, the rows above and
+    // below the screen row being mixed.
+    struct ScaledRowSlot {
+        int row = -1;
+        std::vector<uint32_t> pixels;
+    };
+
     void NoteBlinking(const Machine& m) {
         screenBlinks_ = cursorShown_ = false;
         if (!IsTextMode(m.video.mode.load())) return;
@@ -127,73 +134,107 @@ private:
         surface_ = SDL_GetWindowSurface(window_);
         if (!surface_) return false;
         placement_ = PlaceCanvas(canvas_, surface_->w, surface_->h);
-        sourceX_.resize(static_cast<size_t>(std::max(placement_.w, 0)));
-        sourceY_.resize(static_cast<size_t>(std::max(placement_.h, 0)));
-        for (int d = 0; d < placement_.w; ++d) sourceX_[d] = SourcePixel(d, placement_.w, canvas_.width);
-        for (int d = 0; d < placement_.h; ++d) sourceY_[d] = SourcePixel(d, placement_.h, canvas_.height);
+        tapsX_ = ScaleTaps(placement_.w, canvas_.width);
+        tapsY_ = ScaleTaps(placement_.h, canvas_.height);
+        canvasRow_.assign(static_cast<size_t>(canvas_.width), border_);
         const SDL_PixelFormat* f = surface_->format;
         sameFormat_ = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF;
         alpha_ = sameFormat_ ? f->Amask : 0;
+        lastRgb_ = 0;
+        lastPixel_ = SDL_MapRGB(f, 0, 0, 0);
         laidOut_ = true;
         return true;
     }
 
-    // The window rectangle that shows the canvas rectangle: the screen pixels whose source
-    // lies in it.
+    // The window rectangle that shows anything of the canvas rectangle.
     Rect Shown(int x, int y, int w, int h) const {
-        auto span = [](const std::vector<int>& source, int origin, int from, int to, int& first, int& count) {
-            auto begin = std::lower_bound(source.begin(), source.end(), from);
-            auto end = std::lower_bound(begin, source.end(), to);
-            first = origin + static_cast<int>(begin - source.begin());
-            count = static_cast<int>(end - begin);
-        };
         Rect r;
-        span(sourceX_, placement_.x, x, x + w, r.x, r.w);
-        span(sourceY_, placement_.y, y, y + h, r.y, r.h);
+        ShownSpan(tapsX_, x, x + w, r.x, r.w);
+        ShownSpan(tapsY_, y, y + h, r.y, r.h);
+        r.x += placement_.x;
+        r.y += placement_.y;
         return r;
     }
 
-    uint32_t CanvasPixel(int x, int y) const {
-        int px = x - canvas_.borderX, py = y - canvas_.borderY;
-        if (px < 0 || py < 0 || px >= picture_.width || py >= picture_.height) return border_;
-        return picture_.pixels[static_cast<size_t>(py) * picture_.width + px];
+    // Canvas row `row`: the picture's row between two stretches of border, or all border.
+    const uint32_t* CanvasRow(int row) {
+        const int y = row - canvas_.borderY;
+        if (y < 0 || y >= picture_.height) {
+            std::fill(canvasRow_.begin(), canvasRow_.end(), border_);
+        } else {
+            std::fill_n(canvasRow_.begin(), canvas_.borderX, border_);
+            std::copy_n(&picture_.pixels[static_cast<size_t>(y) * picture_.width], picture_.width,
+                        canvasRow_.begin() + canvas_.borderX);
+            std::fill(canvasRow_.begin() + canvas_.borderX + picture_.width, canvasRow_.end(), border_);
+        }
+        return canvasRow_.data();
+    }
+
+    // Canvas row `row` scaled across the columns of taps[0, count); the slot holding row
+    // `keep` is left as it is.
+    const uint32_t* ScaledRow(int row, int keep, const Tap* taps, int count) {
+        for (ScaledRowSlot& slot : rows_)
+            if (slot.row == row) return slot.pixels.data();
+        ScaledRowSlot& slot = rows_[0].row == keep ? rows_[1] : rows_[0];
+        slot.row = row;
+        slot.pixels.resize(static_cast<size_t>(count));
+        ScaleRow(CanvasRow(row), canvas_.width, taps, count, slot.pixels.data());
+        return slot.pixels.data();
+    }
+
+    // Writes 0xRRGGBB pixels into a row of the surface in its own format.
+    void Store(const uint32_t* pixels, int count, uint8_t* row) {
+        if (sameFormat_ && alpha_ == 0) {
+            std::memcpy(row, pixels, static_cast<size_t>(count) * 4);
+            return;
+        }
+        if (sameFormat_) {
+            for (int x = 0; x < count; ++x) {
+                uint32_t pixel = pixels[x] | alpha_;
+                std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
+            }
+            return;
+        }
+        const int bytes = surface_->format->BytesPerPixel;
+        for (int x = 0; x < count; ++x) {
+            if (pixels[x] != lastRgb_) {
+                lastRgb_ = pixels[x];
+                lastPixel_ = SDL_MapRGB(surface_->format, static_cast<uint8_t>(lastRgb_ >> 16),
+                                        static_cast<uint8_t>(lastRgb_ >> 8), static_cast<uint8_t>(lastRgb_));
+            }
+            // The pixel's bytes as the surface stores them, in the machine's byte order.
+            std::memcpy(row + static_cast<size_t>(x) * bytes,
+                        reinterpret_cast<const uint8_t*>(&lastPixel_) + (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
+                        static_cast<size_t>(bytes));
+        }
     }
 
     // Scales the canvas into the window rectangle `to`, which lies inside the placement.
     void Draw(const Rect& to) {
+        if (to.w <= 0 || to.h <= 0) return;
         if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
         auto* base = static_cast<uint8_t*>(surface_->pixels);
-        const int bytes = surface_->format->BytesPerPixel;
-        int lastSourceRow = -1;
+        const size_t rowBytes = static_cast<size_t>(to.w) * surface_->format->BytesPerPixel;
+        const Tap* tapsX = &tapsX_[static_cast<size_t>(to.x - placement_.x)];
+        for (ScaledRowSlot& slot : rows_) slot.row = -1;
+        mixed_.resize(static_cast<size_t>(to.w));
+        Tap lastTap{-1, 0};
         uint8_t* lastRow = nullptr;
-        uint32_t lastRgb = 0, lastPixel = SDL_MapRGB(surface_->format, 0, 0, 0);
         for (int y = to.y; y < to.y + to.h; ++y) {
-            uint8_t* row = base + static_cast<size_t>(y) * surface_->pitch + static_cast<size_t>(to.x) * bytes;
-            int sourceRow = sourceY_[y - placement_.y];
-            // A row drawn as tall as several screen rows is drawn once and copied.
-            if (sourceRow == lastSourceRow) {
-                std::memcpy(row, lastRow, static_cast<size_t>(to.w) * bytes);
+            uint8_t* row = base + static_cast<size_t>(y) * surface_->pitch + static_cast<size_t>(to.x) * surface_->format->BytesPerPixel;
+            const Tap t = tapsY_[static_cast<size_t>(y - placement_.y)];
+            // A screen row made as the one above it is copied.
+            if (t == lastTap) {
+                std::memcpy(row, lastRow, rowBytes);
                 continue;
             }
-            for (int x = 0; x < to.w; ++x) {
-                uint32_t rgb = CanvasPixel(sourceX_[to.x + x - placement_.x], sourceRow);
-                if (sameFormat_) {
-                    uint32_t pixel = rgb | alpha_;
-                    std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
-                    continue;
-                }
-                if (rgb != lastRgb) {
-                    lastRgb = rgb;
-                    lastPixel = SDL_MapRGB(surface_->format, static_cast<uint8_t>(rgb >> 16),
-                                           static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
-                }
-                // The pixel's bytes as the surface stores them, in the machine's byte order.
-                std::memcpy(row + static_cast<size_t>(x) * bytes,
-                            reinterpret_cast<const uint8_t*>(&lastPixel) +
-                                (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
-                            static_cast<size_t>(bytes));
+            const uint32_t* pixels = ScaledRow(t.first, t.weight ? t.first + 1 : -1, tapsX, to.w);
+            if (t.weight) {
+                MixRows(pixels, ScaledRow(t.first + 1, t.first, tapsX, to.w), t.weight, to.w, mixed_.data());
+                pixels = mixed_.data();
             }
-            lastSourceRow = sourceRow;
+            Store(pixels, to.w, row);
+            lastTap = t;
             lastRow = row;
         }
         if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
@@ -204,10 +245,14 @@ private:
     bool laidOut_ = false;
     Canvas canvas_;
     uint32_t border_ = 0;
+    std::vector<uint32_t> canvasRow_;  // one row of the picture inside its border band
     Rect placement_;
-    std::vector<int> sourceX_, sourceY_;  // the canvas column and row of each screen pixel
-    bool sameFormat_ = false;             // the surface holds 0xRRGGBB words
+    std::vector<Tap> tapsX_, tapsY_;  // how each screen column and row is made from the canvas
+    ScaledRowSlot rows_[2];
+    std::vector<uint32_t> mixed_;
+    bool sameFormat_ = false;  // the surface holds 0xRRGGBB words
     uint32_t alpha_ = 0;
+    uint32_t lastRgb_ = 0, lastPixel_ = 0;  // the last colour mapped into the surface's format
     Picture picture_;
     PictureMemo memo_;
     BlinkPhase shown_;
@@ -314,6 +359,126 @@ private:
     bool taken_ = false;
 };
 
+
+// The window's side of the run: its events turned into keys and requests, the picture kept up
+// to date, and the waits between.
+class WindowLoop {
+public:
+    WindowLoop(Machine& m, Presenter& presenter, const std::atomic<bool>& outsideProgram, int xConnection, int wakeFd)
+        : m_(m), presenter_(presenter), outsideProgram_(outsideProgram), xConnection_(xConnection), wakeFd_(wakeFd) {
+        busyUntil_ = NowNs(m) + kBusyForNs;
+    }
+
+    // One turn: the window's events, the picture, then a wait for the next thing to do.
+    void Turn() {
+        const int64_t now = NowNs(m_);
+        const bool relayout = TakeEvents(now);
+        if (Redraw(now, relayout)) return;
+        Wait(now);
+    }
+
+private:
+    // Takes what the window has for us, when there is any or SDL's housekeeping is due; gives
+    // whether the window must be laid out again.
+    bool TakeEvents(int64_t now) {
+        bool relayout = false;
+        if (xConnection_ >= 0 && !eventsWaiting_ && now < nextPump_) return relayout;
+        nextPump_ = now + kPumpEveryNs;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            bool dropThis = dropText_ && e.type == SDL_TEXTINPUT;
+            dropText_ = false;
+            switch (e.type) {
+                case SDL_QUIT: RequestEnd(0); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
+                    else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter_.Expose();
+                    break;
+                case SDL_KEYDOWN: relayout = TakeKeyDown(e.key, now) || relayout; break;
+                case SDL_TEXTINPUT: TakeText(e.text.text, dropThis, now); break;
+                default: break;
+            }
+        }
+        if (relayout) presenter_.Invalidate();
+        return relayout;
+    }
+
+    // A key pressed: Alt+Enter switches full screen (and gives true: the window is laid out
+    // again); a key the BIOS knows goes to the program.
+    bool TakeKeyDown(const SDL_KeyboardEvent& key, int64_t now) {
+        busyUntil_ = now + kBusyForNs;
+        if (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT)) {
+            if (!key.repeat) presenter_.ToggleFullScreen();
+            return true;
+        }
+        if (auto pair = MapKeyDown(key.keysym)) {
+            if (!outsideProgram_.load()) PushKey(m_, pair->character, pair->scanCode);
+            dropText_ = true;
+        }
+        return false;
+    }
+
+    // Text typed; dropped when the key that typed it was taken whole.
+    void TakeText(const char* text, bool dropThis, int64_t now) {
+        busyUntil_ = now + kBusyForNs;
+        if (dropThis || outsideProgram_.load()) return;
+        for (const KeyPair& pair : MapTextInput(text)) PushKey(m_, pair.character, pair.scanCode);
+    }
+
+    // Draws what changed on the machine's screen, a new layout, or a blink's turn; gives true
+    // when events came in meanwhile, to be taken before any wait.
+    bool Redraw(int64_t now, bool relayout) {
+        BlinkPhase phase = BlinkPhaseAt(now);
+        bool changed = m_.changed.exchange(false);
+        if (changed) busyUntil_ = now + kBusyForNs;
+        eventsWaiting_ = false;
+        if (!changed && !relayout && !presenter_.BlinkMatters(phase)) return false;
+        presenter_.Present(m_, phase);
+        // Sending the picture waits for the X server, which may hand over events then:
+        // they are in the queue, not on the connection.
+        SDL_PumpEvents();
+        eventsWaiting_ = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        return eventsWaiting_;
+    }
+
+    // Waits for an event, the program's end, the next blink or the next look at the machine:
+    // a frame while busy, longer at rest.
+    void Wait(int64_t now) {
+        int64_t waitNs = now < busyUntil_ ? kFrameNs : kRestingLookNs;
+        if (int64_t blink = presenter_.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
+        waitNs = std::min(waitNs, nextPump_ - now);
+        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
+        if (xConnection_ >= 0) {
+            pollfd fds[2] = {{xConnection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            poll(fds, 2, waitMs);
+            eventsWaiting_ = fds[0].revents != 0;
+            if (fds[1].revents & POLLIN) {
+                uint8_t drained[16];
+                while (read(wakeFd_, drained, sizeof drained) > 0) {
+                }
+            }
+        } else {
+            eventsWaiting_ = SDL_WaitEventTimeout(nullptr, waitMs) != 0;
+        }
+    }
+
+    Machine& m_;
+    Presenter& presenter_;
+    const std::atomic<bool>& outsideProgram_;
+    const int xConnection_, wakeFd_;
+    bool dropText_ = false;  // the key just pressed was taken whole; drop the text it typed
+    bool eventsWaiting_ = true;
+    int64_t busyUntil_ = 0, nextPump_ = 0;
+};
+
+// After a failed end, the report on standard error: the run-time error line of the screen,
+// or a failure the program did not report itself.
+void ReportFailure(const std::string& name, const Machine& m, const ProgramThread& program) {
+    std::string report = RuntimeErrorLine(m);
+    if (!program.Failure().empty()) report = program.Failure();
+    if (!report.empty()) std::cerr << name << ": " << report << "\n";
+}
+
 }  // namespace
 
 int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
@@ -355,93 +520,21 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
     });
     const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
 
-    bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
-    bool eventsWaiting = true;
-    int64_t busyUntil = NowNs(m) + kBusyForNs, nextPump = 0;
+    WindowLoop loop(m, presenter, outsideProgram, xConnection, wake[0]);
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
             // An outside program the viewer waits for ends with it.
             if (code - 128 == SIGTERM || code - 128 == SIGHUP) SignalOutsideProgram(m, code - 128);
         }
-        int64_t now = NowNs(m);
-        bool relayout = false;
-        if (xConnection < 0 || eventsWaiting || now >= nextPump) {
-            nextPump = now + kPumpEveryNs;
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                bool dropThis = dropText && e.type == SDL_TEXTINPUT;
-                dropText = false;
-                switch (e.type) {
-                    case SDL_QUIT: RequestEnd(0); break;
-                    case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
-                        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter.Expose();
-                        break;
-                    case SDL_KEYDOWN:
-                        busyUntil = now + kBusyForNs;
-                        if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-                            if (!e.key.repeat) presenter.ToggleFullScreen();
-                            relayout = true;
-                            break;
-                        }
-                        if (auto pair = MapKeyDown(e.key.keysym)) {
-                            if (!outsideProgram.load()) PushKey(m, pair->character, pair->scanCode);
-                            dropText = true;
-                        }
-                        break;
-                    case SDL_TEXTINPUT:
-                        busyUntil = now + kBusyForNs;
-                        if (dropThis || outsideProgram.load()) break;
-                        for (const KeyPair& pair : MapTextInput(e.text.text)) PushKey(m, pair.character, pair.scanCode);
-                        break;
-                    default: break;
-                }
-            }
-        }
-        if (relayout) presenter.Invalidate();
-        BlinkPhase phase = BlinkPhaseAt(now);
-        bool changed = m.changed.exchange(false);
-        if (changed) busyUntil = now + kBusyForNs;
-        eventsWaiting = false;
-        if (changed || relayout || presenter.BlinkMatters(phase)) {
-            presenter.Present(m, phase);
-            // Sending the picture waits for the X server, which may hand over events then:
-            // they are in the queue, not on the connection.
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-                eventsWaiting = true;
-                continue;
-            }
-        }
-
-        int64_t waitNs = now < busyUntil ? kFrameNs : kRestingLookNs;
-        if (int64_t blink = presenter.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
-        waitNs = std::min(waitNs, nextPump - now);
-        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
-        if (xConnection >= 0) {
-            pollfd fds[2] = {{xConnection, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            poll(fds, 2, waitMs);
-            eventsWaiting = fds[0].revents != 0;
-            if (fds[1].revents & POLLIN) {
-                uint8_t drained[16];
-                while (read(wake[0], drained, sizeof drained) > 0) {
-                }
-            }
-        } else {
-            eventsWaiting = SDL_WaitEventTimeout(nullptr, waitMs) != 0;
-        }
+        loop.Turn();
     }
     int code = program.Join();
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
     for (int fd : wake)
         if (fd >= 0) close(fd);
-    if (code != 0) {
-        std::string report = RuntimeErrorLine(m);
-        if (!program.Failure().empty()) report = program.Failure();
-        if (!report.empty()) std::cerr << name << ": " << report << "\n";
-    }
+    if (code != 0) ReportFailure(name, m, program);
     return code;
 }
 

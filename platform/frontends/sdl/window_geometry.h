@@ -1,9 +1,12 @@
-// Where the picture goes in the window: the mode's picture with a band of border colour
-// around it (the canvas), in the middle of the window with black bars around it.
+// Where the picture goes in the window and how it is scaled there: the mode's picture with a
+// band of border colour around it (the canvas), as large as fits in the middle of the window
+// with black bars around it.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace pc::frontends {
 
@@ -44,24 +47,117 @@ inline Rect FitFourByThree(int windowWidth, int windowHeight) {
 }
 
 // A canvas within 2 % of 4:3 has square pixels (640x480, 800x600, 1024x768 and their
-// borders): it is shown at the largest whole multiple of its size that fits, each pixel a
-// square of whole screen pixels. Any other canvas (text, 320x200, 640x350) has the tall pixels
-// of a 4:3 monitor and fills the largest 4:3 rectangle, as does a square-pixel canvas too big
-// for the window; both with the nearest pixel, never a blend.
+// borders): it fills the largest rectangle of its own shape, so the picture stays 4:3 and the
+// scale is the same across and down. Any other canvas (text, 320x200, 640x350) has the tall
+// pixels of a 4:3 monitor and fills the largest 4:3 rectangle.
 inline Rect PlaceCanvas(const Canvas& c, int windowWidth, int windowHeight) {
     bool squarePixels = std::abs(c.width * 3 - c.height * 4) * 50 <= c.height * 4;
-    int k = std::min(windowWidth / std::max(c.width, 1), windowHeight / std::max(c.height, 1));
-    if (!squarePixels || k < 1) return FitFourByThree(windowWidth, windowHeight);
-    Rect r{0, 0, c.width * k, c.height * k};
+    if (!squarePixels || c.width <= 0 || c.height <= 0) return FitFourByThree(windowWidth, windowHeight);
+    Rect r;
+    if (static_cast<int64_t>(windowWidth) * c.height > static_cast<int64_t>(windowHeight) * c.width) {
+        r.h = windowHeight;
+        r.w = static_cast<int>((static_cast<int64_t>(windowHeight) * c.width + c.height / 2) / c.height);
+    } else {
+        r.w = windowWidth;
+        r.h = static_cast<int>((static_cast<int64_t>(windowWidth) * c.height + c.width / 2) / c.width);
+    }
     r.x = (windowWidth - r.w) / 2;
     r.y = (windowHeight - r.h) / 2;
     return r;
 }
 
-// The canvas pixel shown at position d of `shown` screen pixels that show `size` canvas
-// pixels: the one under the centre of the screen pixel.
-inline int SourcePixel(int d, int shown, int size) {
-    return static_cast<int>((static_cast<int64_t>(d) * 2 + 1) * size / (static_cast<int64_t>(shown) * 2));
+// How one screen pixel is made along one axis: canvas pixel `first`, mixed with the next one
+// by `weight` 256ths.
+struct Tap {
+    int first = 0;
+    int weight = 0;
+    bool operator==(const Tap&) const = default;
+};
+
+// Screen pixel d of `shown` that show `size` canvas pixels, scaled sharp-bilinear: the canvas
+// enlarged with the nearest pixel by the largest whole multiple that fits (at least 1), then
+// brought to `shown` with linear filtering. Growing, only the screen pixels on the edge
+// between two canvas pixels mix them, one or two an edge; at a whole multiple none does, each
+// canvas pixel a block of whole screen pixels.
+inline Tap ScaleTap(int d, int shown, int size) {
+    if (shown <= 0 || size <= 0) return {};
+    const int64_t k = std::max(shown / size, 1);
+    const int64_t inner = k * size;  // the enlarged canvas
+    // The centre of screen pixel d in pixels of the enlarged canvas, less the half pixel to
+    // the centre of the first one: num / den.
+    const int64_t num = (2 * static_cast<int64_t>(d) + 1) * inner - shown, den = 2 * static_cast<int64_t>(shown);
+    if (num <= 0) return {0, 0};
+    const int64_t i = num / den;
+    if (i >= inner - 1) return {size - 1, 0};
+    const int left = static_cast<int>(i / k), right = static_cast<int>((i + 1) / k);
+    const int weight = static_cast<int>(((num - i * den) * 256 + den / 2) / den);
+    if (left == right || weight == 0) return {left, 0};
+    if (weight == 256) return {right, 0};
+    return {left, weight};
+}
+
+inline std::vector<Tap> ScaleTaps(int shown, int size) {
+    std::vector<Tap> taps(static_cast<size_t>(std::max(shown, 0)));
+    for (int d = 0; d < shown; ++d) taps[static_cast<size_t>(d)] = ScaleTap(d, shown, size);
+    return taps;
+}
+
+// The screen pixels [first, first + count) that show anything of canvas pixels [from, to).
+inline void ShownSpan(const std::vector<Tap>& taps, int from, int to, int& first, int& count) {
+    auto begin = std::partition_point(taps.begin(), taps.end(),
+                                      [from](const Tap& t) { return t.first + (t.weight > 0) < from; });
+    auto end = std::partition_point(begin, taps.end(), [to](const Tap& t) { return t.first < to; });
+    first = static_cast<int>(begin - taps.begin());
+    count = static_cast<int>(end - begin);
+}
+
+// Two 0xRRGGBB pixels mixed, `weight` 256ths of b, rounded; weight 0 gives a exactly. Red and
+// blue are mixed together in one word: each lane's result lies between its two values, so
+// what a negative difference borrows lands between or above the lanes, where the mask drops it.
+// Pixels is one pixel or a vector of them, weight one or one for each.
+template <typename Pixels, typename Weight>
+inline Pixels MixPixels(Pixels a, Pixels b, Weight weight) {
+    const Pixels redBlue = a & 0xFF00FF, green = a & 0x00FF00;
+    return ((redBlue + ((((b & 0xFF00FF) - redBlue) * weight + 0x800080) >> 8)) & 0xFF00FF) |
+           ((green + ((((b & 0x00FF00) - green) * weight) >> 8) + 0x80) & 0x00FF00);
+}
+
+inline uint32_t Mix(uint32_t a, uint32_t b, int weight) { return MixPixels(a, b, static_cast<uint32_t>(weight)); }
+
+using FourPixels = uint32_t __attribute__((vector_size(16)));
+
+// One canvas row of `width` pixels scaled across: out[i] made by taps[i], which go left to
+// right. Four at a time while the four pixels' right neighbours lie in the row.
+inline void ScaleRow(const uint32_t* canvasRow, int width, const Tap* taps, int count, uint32_t* out) {
+    int i = 0;
+    for (; i + 4 <= count && taps[i + 3].first + 1 < width; i += 4) {
+        FourPixels a, b, weights;
+        for (int j = 0; j < 4; ++j) {
+            a[j] = canvasRow[taps[i + j].first];
+            b[j] = canvasRow[taps[i + j].first + 1];
+            weights[j] = static_cast<uint32_t>(taps[i + j].weight);
+        }
+        const FourPixels mixed = MixPixels(a, b, weights);
+        std::memcpy(out + i, &mixed, sizeof mixed);
+    }
+    for (; i < count; ++i) {
+        const Tap t = taps[i];
+        out[i] = t.weight ? Mix(canvasRow[t.first], canvasRow[t.first + 1], t.weight) : canvasRow[t.first];
+    }
+}
+
+// Two scaled rows mixed down: `weight` 256ths of the lower one. Four pixels at a time, as a
+// text screen mixes nearly every row of the window whenever it changes whole.
+inline void MixRows(const uint32_t* upper, const uint32_t* lower, int weight, int count, uint32_t* out) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        FourPixels a, b;
+        std::memcpy(&a, upper + i, sizeof a);
+        std::memcpy(&b, lower + i, sizeof b);
+        const FourPixels mixed = MixPixels(a, b, static_cast<uint32_t>(weight));
+        std::memcpy(out + i, &mixed, sizeof mixed);
+    }
+    for (; i < count; ++i) out[i] = Mix(upper[i], lower[i], weight);
 }
 
 // The window opens large enough to show the largest canvas at 1:1 in a 4:3 frame when the
