@@ -2,14 +2,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/frontends/headless/harness.h"
-
-#ifdef HAVE_MORVANTI
-#include "viewer/morvanti.h"
-#endif
-#ifdef HAVE_APPGEN
 #include "appgen/appgen.h"
-#endif
+#include "platform/frontends/headless/harness.h"
+#include "viewer/morvanti.h"
 
 namespace {
 
@@ -39,12 +34,7 @@ int main(int argc, char** argv) {
         std::cout << kHelp;
         return 0;
     }
-    std::vector<pc::headless::ProgramEntry> programs;
-#ifdef HAVE_MORVANTI
-    programs.push_back({"morvanti", viewer::MorvantiMain});
-#endif
-#ifdef HAVE_APPGEN
-    programs.push_back({"appgen", appgen::AppgenMain});
-#endif
+    std::vector<pc::headless::ProgramEntry> programs = {{"morvanti", viewer::MorvantiMain},
+                                                          {"appgen", appgen::AppgenMain}};
     return pc::headless::PcrunMain(argc, argv, programs);
 }
