@@ -81,7 +81,7 @@ protected:
             std::snprintf(name, sizeof name, "F%02d.ZEN", i);
             Make(name, "art " + std::to_string(i) + "\r\n");
         }
-        std::string mod = Slurp(std::string(SOURCE_DIR) + "/examples/pack/ZENTO1.MOD");
+        std::string mod = Slurp(std::string(DEMO_PACK_DIR) + "/ZENTO1.MOD");
         Make("ZENTO1.MOD", mod);
         Make("ZENTO2.MOD", mod);
         Make("A.RIP", "!|rip");
@@ -227,7 +227,7 @@ TEST_F(FailureRoads, APictureRemovedBeforeEnterGivesTheMessageAndTones) {
 }
 
 TEST_F(FailureRoads, BrokenMusicIsNotAModOrPlaysWhatIsThere) {
-    const std::string mod = Slurp(std::string(SOURCE_DIR) + "/examples/pack/ZENTO1.MOD");
+    const std::string mod = Slurp(std::string(DEMO_PACK_DIR) + "/ZENTO1.MOD");
     ASSERT_GT(mod.size(), 2000u);
     struct Case {
         const char* name;
