@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "appgen/appgen.h"
+#include "platform/frontend.h"
 #include "platform/frontends/headless/harness.h"
 #include "viewer/morvanti.h"
 
@@ -27,7 +28,7 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "pcrun " << RELEASE_VERSION << "\n";
+        std::cout << "pcrun " << RELEASE_VERSION << "\n" << pc::kCopyrightNotice;
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
