@@ -1,7 +1,9 @@
 #include "tools/debian_changelog/debian_changelog.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -34,15 +36,30 @@ std::string WithoutBackquotes(std::string s) {
     return s;
 }
 
+// The number a field of digits only stands for, or -1.
+int Number(std::string_view digits) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return -1;
+    int value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+}
+
 // "## 1.0.0 (2026-12-23)": the version and a date that exists.
-bool ParseHeading(const std::string& line, Entry& entry) {
-    static const std::regex kHeading(R"(^## ([0-9][A-Za-z0-9.+~]*) \(([0-9]{4})-([0-9]{2})-([0-9]{2})\)$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, kHeading)) return false;
-    entry.version = m[1];
-    entry.date = std::chrono::year_month_day{std::chrono::year{std::stoi(m[2])},
-                                             std::chrono::month{static_cast<unsigned>(std::stoi(m[3]))},
-                                             std::chrono::day{static_cast<unsigned>(std::stoi(m[4]))}};
+bool ParseHeading(std::string_view line, Entry& entry) {
+    line.remove_prefix(3);
+    size_t open = line.find(" (");
+    if (open == std::string_view::npos || !line.ends_with(')')) return false;
+    std::string_view version = line.substr(0, open), date = line.substr(open + 2, line.size() - open - 3);
+    auto versionChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '+' || c == '~'; };
+    if (version.empty() || !std::isdigit(static_cast<unsigned char>(version[0])) ||
+        !std::all_of(version.begin(), version.end(), versionChar))
+        return false;
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+    int year = Number(date.substr(0, 4)), month = Number(date.substr(5, 2)), day = Number(date.substr(8, 2));
+    if (year < 0 || month < 0 || day < 0) return false;
+    entry.version = version;
+    entry.date = std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                             std::chrono::day{static_cast<unsigned>(day)}};
     return entry.date.ok();
 }
 
