@@ -16,5 +16,5 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    return pc::RunWithFrontEnd(argc, argv, appgen::AppgenMain, {RELEASE_VERSION, kHelp});
+    return pc::RunWithFrontEnd(argc, argv, appgen::AppgenMain, {RELEASE_VERSION, kHelp, appgen::kTitle});
 }

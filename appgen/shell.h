@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "appgen/appgen.h"
 #include "appgen/forms.h"
 
 namespace appgen {
@@ -11,6 +12,7 @@ namespace appgen {
 // The line written over the user's screen at the end, before the author's name.
 constexpr std::string_view kCreditLine = "ZENTO Application Generator v2.1 written by ";
 constexpr std::string_view kCreditName = "Kilnwright";
+static_assert(kCreditLine.starts_with(kTitle), "the credit line names the generator as its screens do");
 
 // The generator state at its start values, the screen the saves copy, the saved palette.
 void StartGenerator();

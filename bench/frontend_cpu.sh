@@ -7,7 +7,7 @@
 #
 #   bench/frontend_cpu.sh [BUILD_DIR]
 #
-# BUILD_DIR defaults to build/. The viewer runs in a copy of examples/pack with "n" typed at
+# BUILD_DIR defaults to build/. The viewer runs in a copy of the demo pack with "n" typed at
 # its device menu (no music), and once more with "d" (the music playing) for comparison.
 # Needs xvfb-run and xdotool.
 set -eu
@@ -21,8 +21,8 @@ for tool in xvfb-run xdotool; do
 done
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-# The pack's tunes and pictures are made into the folder by the build.
-cp "$top"/examples/pack/* "$folder"/
+# The pack as the build made it, with its tunes and pictures.
+cp "$build"/examples/pack/* "$folder"/
 seconds=10
 
 cat >"$folder/run.sh" <<SCRIPT

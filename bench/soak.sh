@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 pack=$work/pack
 out=$work/out
 mkdir -p "$pack" "$out"
-cp -p "$top"/examples/pack/* "$pack"/
+cp -p "$top"/build/examples/pack/* "$pack"/
 printf '#!/bin/sh\nexit 0\n' >"$pack/VECTORIX.EXE"
 chmod 755 "$pack/VECTORIX.EXE"
 

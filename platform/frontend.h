@@ -5,12 +5,19 @@
 
 namespace pc {
 
-// What a program says of itself on its command line: "--version" prints its name and version,
-// "--help" the usage and then these lines (its keys). Either may be left out.
+// What a program says of itself on its command line: "--version" prints its name, its release
+// version and the name its own screens show, then the copyright notice; "--help" the usage and
+// then these lines (its keys). Any may be left out.
 struct ProgramAbout {
     const char* version = nullptr;
     const char* help = nullptr;
+    const char* screenTitle = nullptr;  // "MORVANTI v2.0"
 };
+
+// The lines after the version in every program's --version.
+constexpr char kCopyrightNotice[] =
+    "Copyright (c) 2026 the morvanti and appgen authors\n"
+    "Free software under the MIT licence; there is no warranty.\n";
 
 // Without arguments: a window when one can be opened, else the terminal when standard input
 // and output are one. "--window" or "--terminal" insists on one. Gives the exit status.

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # The README's pictures, made by pcrun from keyboard scripts: ./run screenshots writes them into
 # docs/images/. Every run over the same build gives the same pictures.
-# Usage: tools/screenshots.sh [OUT_DIR]; PCRUN names the pcrun to use (default build/tools/pcrun/pcrun).
+# Usage: tools/screenshots.sh [OUT_DIR]; PCRUN names the pcrun to use (default build/tools/pcrun/pcrun),
+# PACK the demo pack the build made (default build/examples/pack).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/docs/images}
 pcrun=${PCRUN:-$top/build/tools/pcrun/pcrun}
+demo_pack=${PACK:-$top/build/examples/pack}
 [ -x "$pcrun" ] || { echo "screenshots: no pcrun at $pcrun (build it, or set PCRUN)" >&2; exit 2; }
+[ -f "$demo_pack/ZENTO1.MOD" ] || { echo "screenshots: no demo pack at $demo_pack (build demo_pack, or set PACK)" >&2; exit 2; }
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/screenshots-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # A copy of the demo pack, so that the viewer's list file never meets another viewer's.
 pack=$work/pack
 mkdir "$pack"
-cp -- "$top"/examples/pack/[!.]* "$pack/"
+cp -- "$demo_pack"/[!.]* "$pack/"
 rm -f "$pack/ZENTO.TMP" "$pack"/*.part
 
 # shot NAME DIR SCRIPT [pcrun options...] PROGRAM: the screen at the script's snap:shot, or at

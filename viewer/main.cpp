@@ -18,5 +18,5 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain, {RELEASE_VERSION, kHelp});
+    return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain, {RELEASE_VERSION, kHelp, viewer::kTitle});
 }

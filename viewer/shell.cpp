@@ -91,7 +91,9 @@ void CheckFiles() {
 void ShowBanner() {
     const ViewerSettings& s = Settings();
     pc::ClearScreen();
-    pc::WriteLine("Initializing /\xC5MORVANTI v2.0");
+    std::string banner = "Initializing /\xC5";
+    banner += kTitle;
+    pc::WriteLine(banner);
     pc::WriteLine();
     if (!s.RipViewerFound) pc::WriteLine("VECTORIX.EXE Not Found!");
     if (!s.Music1Found) pc::WriteLine("ZENTO1.MOD Not Found!");

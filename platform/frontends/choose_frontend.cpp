@@ -28,7 +28,9 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout&
             if (about.help) std::cout << about.help;
             return 0;
         } else if (arg == "--version") {
-            std::cout << name << " " << (about.version ? about.version : "(no version)") << "\n";
+            std::cout << name << " " << (about.version ? about.version : "(no version)");
+            if (about.screenTitle) std::cout << " (its screens say " << about.screenTitle << ")";
+            std::cout << "\n" << kCopyrightNotice;
             return 0;
         } else {
             std::cerr << name << ": unknown argument '" << arg << "' (usage: " << name

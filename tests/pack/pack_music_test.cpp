@@ -25,8 +25,8 @@ struct Tune {
 };
 
 const Tune kTunes[] = {
-    {"examples/music/zento1.song", "examples/pack/ZENTO1.MOD"},
-    {"examples/music/zento2.song", "examples/pack/ZENTO2.MOD"},
+    {"examples/music/zento1.song", "ZENTO1.MOD"},
+    {"examples/music/zento2.song", "ZENTO2.MOD"},
 };
 
 TEST(PackMusic, EachTuneIsAFourChannelLoopOfThreeQuartersOfAMinuteToAMinute) {
@@ -106,7 +106,7 @@ TEST(PackMusic, ThePackHoldsTheModulesTheSourcesMake) {
         SCOPED_TRACE(tune.module);
         std::string text = Slurp(std::string(SOURCE_DIR) + "/" + tune.source);
         std::vector<uint8_t> made = modmaker::WriteMod(modmaker::ParseSong(text));
-        std::string stored = Slurp(std::string(SOURCE_DIR) + "/" + tune.module);
+        std::string stored = Slurp(std::string(DEMO_PACK_DIR) + "/" + tune.module);
         ASSERT_FALSE(stored.empty()) << "not built: the demo_pack target makes it";
         EXPECT_TRUE(stored == std::string(made.begin(), made.end())) << "stale: rebuild demo_pack";
     }

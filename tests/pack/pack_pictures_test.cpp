@@ -148,7 +148,7 @@ const Expected kPictures[] = {
 TEST(PackPictures, EachPictureFillsItsScreenAndDecodesWhole) {
     for (const Expected& e : kPictures) {
         SCOPED_TRACE(e.name);
-        std::ifstream in(fs::path(SOURCE_DIR) / "examples" / "pack" / e.name, std::ios::binary);
+        std::ifstream in(fs::path(DEMO_PACK_DIR) / e.name, std::ios::binary);
         ASSERT_TRUE(in) << "not built: the demo_pack target draws it";
         Decoded d = Decode(Bytes(std::istreambuf_iterator<char>(in), {}));
         EXPECT_EQ(d.signature, e.signature);

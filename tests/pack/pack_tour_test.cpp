@@ -50,9 +50,9 @@ const Picture kPictures[] = {
 class PackTour : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A copy of the pack, so that the list file and the RIP viewer stay out of the source
-        // tree. The viewer stands in for a real RIP viewer: it notes what it was given.
-        const fs::path source = fs::path(SOURCE_DIR) / "examples" / "pack";
+        // A copy of the pack the build made, so that the list file and the RIP viewer stay out
+        // of it. The viewer stands in for a real RIP viewer: it notes what it was given.
+        const fs::path source = fs::path(DEMO_PACK_DIR);
         for (const auto& entry : fs::directory_iterator(source)) {
             std::string name = entry.path().filename().string();
             if (!entry.is_regular_file() || name[0] == '.' || name == "ZENTO.TMP" || name.find(".part") != std::string::npos)

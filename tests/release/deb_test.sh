@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: CPack builds it from the build tree into a scratch
-# folder; its dependencies are packages this system has; dpkg -x unpacks it into a scratch root
-# where the installed pcrun runs the installed programs and man renders every page without a
-# warning; dpkg installs it into another scratch root and removes it again without a trace.
-# Usage: deb_test.sh BUILD_DIR. Exit 77 (skipped) without dpkg-deb.
+# folder; its dependencies are packages this system has; lintian finds no error and no warning
+# in it (when lintian is installed); dpkg -x unpacks it into a scratch root where the installed
+# pcrun runs the installed programs, man renders every page without a warning, the desktop
+# entries pass desktop-file-validate (when it is installed) and the copyright file and the
+# changelog say what the source does; dpkg installs it into another scratch root and removes
+# it again without a trace.
+# Usage: deb_test.sh SOURCE_DIR BUILD_DIR. Exit 77 (skipped) without dpkg-deb.
 set -euo pipefail
-build=$1
+source=$1 build=$2
 for tool in dpkg-deb dpkg cpack man; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -49,11 +52,24 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
 for file in usr/bin/morvanti usr/bin/appgen usr/bin/pcrun usr/share/man/man1/morvanti.1.gz \
     usr/share/man/man1/appgen.1.gz usr/share/man/man1/pcrun.1.gz usr/share/morvanti/pack/00README.ZEN \
     usr/share/morvanti/pack/ZENTO1.MOD usr/share/morvanti/pack/ZENTO2.MOD usr/share/morvanti/pack/SPIRAL.GIF \
-    usr/share/doc/morvanti/CHANGELOG.md; do
+    usr/share/doc/morvanti/CHANGELOG.md usr/share/doc/morvanti/changelog.gz usr/share/doc/morvanti/copyright \
+    usr/share/applications/morvanti.desktop usr/share/applications/appgen.desktop \
+    usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/{morvanti,appgen}.png; do
     grep -qx "\./$file" "$scratch/contents" || fail "the package lacks /$file"
 done
 ! grep -E '/(ZENTO\.TMP|\.gitignore|[^/]*\.part)$|consolefonts' "$scratch/contents" ||
     fail "the package holds a file it should not"
+
+# lintian: its errors and warnings fail the test; its informational and pedantic tags are shown.
+if command -v lintian >/dev/null; then
+    status=0
+    lintian --fail-on error,warning --pedantic --info --display-experimental "$deb" >"$scratch/lintian.log" 2>&1 ||
+        status=$?
+    grep -v "running with root privileges" "$scratch/lintian.log" || true
+    [ "$status" -eq 0 ] || fail "lintian finds errors or warnings in the package (status $status)"
+else
+    echo "lintian is not installed: the package's lint is not checked"
+fi
 
 # Unpacked: the installed programs answer, and pcrun runs each of them once.
 root=$scratch/root
@@ -74,6 +90,41 @@ mkdir "$scratch/home"
     fail "the installed generator ended with status $?"
 head -n 1 "$scratch/appgen.txt" | grep -q "ZENTO Application Generator v2.1" ||
     fail "the generator's credit line is missing: $(head -n 1 "$scratch/appgen.txt")"
+
+# The documents: the licence as LICENSE gives it in a machine-readable copyright file, and a
+# changelog for each release of the notes, signed by the package's maintainer.
+copyright=$root/usr/share/doc/morvanti/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -n '/^License: Expat$/,$p' | tail -n +2 |
+    sed 's/^ //; s/^\.$//' >"$scratch/licence"
+sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" | cmp -s - "$scratch/licence" ||
+    fail "the copyright file's licence is not the one in LICENSE"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+changelog=$(zcat "$root/usr/share/doc/morvanti/changelog.gz")
+releases=$(grep -c '^## ' "$source/CHANGELOG.md")
+[ "$(grep -c '^morvanti (' <<<"$changelog")" -eq "$releases" ] || fail "the changelog has not one entry for each release"
+head -n 1 <<<"$changelog" | grep -qF "morvanti ($(dpkg-deb -f "$deb" Version))" ||
+    fail "the changelog's newest entry is not the package's version"
+[ "$(grep -c "^ -- $maintainer  " <<<"$changelog")" -eq "$releases" ] ||
+    fail "the changelog is not signed by the maintainer $maintainer"
+
+# The desktop entries: valid, each starting a program of the package in its window, the
+# viewer's in the installed demo pack.
+for entry in "$root"/usr/share/applications/*.desktop; do
+    if command -v desktop-file-validate >/dev/null; then
+        problems=$(desktop-file-validate "$entry" 2>&1) || true
+        [ -z "$problems" ] || fail "desktop-file-validate: $problems"
+    fi
+    program=$(sed -n 's/^Exec=\([^ ]*\) --window$/\1/p' "$entry")
+    [ -n "$program" ] && [ -x "$root/usr/bin/$program" ] || fail "$(basename "$entry") does not start a program of the package"
+    grep -qx 'Terminal=false' "$entry" || fail "$(basename "$entry") asks for a terminal"
+    grep -qx "Icon=$program" "$entry" || fail "$(basename "$entry") does not show its icon"
+done
+command -v desktop-file-validate >/dev/null || echo "desktop-file-validate is not installed: the entries are not validated"
+grep -qx 'Path=/usr/share/morvanti/pack' "$root/usr/share/applications/morvanti.desktop" ||
+    fail "the viewer's desktop entry does not open the installed demo pack"
 
 # Every page renders, and man has nothing to warn about.
 for page in morvanti appgen pcrun; do

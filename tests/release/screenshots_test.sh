@@ -7,7 +7,7 @@ set -euo pipefail
 source=$1 build=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/screenshots-test-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-PCRUN=$build/tools/pcrun/pcrun "$source/tools/screenshots.sh" "$scratch" >/dev/null
+PCRUN=$build/tools/pcrun/pcrun PACK=$build/examples/pack "$source/tools/screenshots.sh" "$scratch" >/dev/null
 status=0
 stale() { echo "FAIL: $1 (./run screenshots makes the pictures anew)" >&2; status=1; }
 for fresh in "$scratch"/*.png; do

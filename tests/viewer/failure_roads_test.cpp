@@ -198,7 +198,7 @@ TEST_F(FailureRoads, APictureRemovedBeforeEnterGivesTheMessageAndTones) {
 }
 
 TEST_F(FailureRoads, BrokenMusicIsNotAModOrPlaysWhatIsThere) {
-    const std::string mod = Slurp(std::string(SOURCE_DIR) + "/examples/pack/ZENTO1.MOD");
+    const std::string mod = Slurp(std::string(DEMO_PACK_DIR) + "/ZENTO1.MOD");
     ASSERT_GT(mod.size(), 2000u);
     struct Case {
         const char* name;

@@ -43,17 +43,9 @@ void Measure(Box& box, const std::vector<Rgb8>& samples) {
     }
 }
 
-}  // namespace
-
-IndexedPicture Quantise(const Picture& picture, int colours) {
-    colours = std::clamp(colours, 2, 256);
-    std::vector<Rgb8> samples;
-    samples.reserve(picture.pixels.size());
-    for (const Colour& c : picture.pixels) {
-        Rgb8 v = ToRgb8(c);
-        samples.push_back({SixBits(v[0]), SixBits(v[1]), SixBits(v[2])});
-    }
-
+// Median cut: the box of samples with the widest spread is halved until there are as many
+// boxes as colours (or none can be split); each box's mean is an entry of the table.
+std::vector<gif_writer::Rgb> MedianCut(std::vector<Rgb8> samples, int colours) {
     std::vector<Box> boxes{{0, samples.size()}};
     Measure(boxes[0], samples);
     while (boxes.size() < static_cast<size_t>(colours)) {
@@ -78,48 +70,71 @@ IndexedPicture Quantise(const Picture& picture, int colours) {
         boxes.push_back(high);
     }
 
-    IndexedPicture out;
+    std::vector<gif_writer::Rgb> palette;
     for (const Box& box : boxes) {
         std::array<long, 3> sum{};
         for (size_t i = box.begin; i < box.end; ++i) {
             for (int ch = 0; ch < 3; ++ch) sum[ch] += samples[i][ch];
         }
         long n = static_cast<long>(box.end - box.begin);
-        out.palette.push_back({static_cast<uint8_t>(SixBits(static_cast<int>(sum[0] / n))),
-                               static_cast<uint8_t>(SixBits(static_cast<int>(sum[1] / n))),
-                               static_cast<uint8_t>(SixBits(static_cast<int>(sum[2] / n)))});
+        palette.push_back({static_cast<uint8_t>(SixBits(static_cast<int>(sum[0] / n))),
+                           static_cast<uint8_t>(SixBits(static_cast<int>(sum[1] / n))),
+                           static_cast<uint8_t>(SixBits(static_cast<int>(sum[2] / n)))});
     }
-    out.palette.resize(static_cast<size_t>(colours));
-    if (colours < 256) {
-        out.indices = Diffuse(picture, out.palette);
-        return out;
-    }
+    palette.resize(static_cast<size_t>(colours));
+    return palette;
+}
 
+// The entry nearest to a colour of six bits per component, green weighing most.
+int16_t Nearest(const std::vector<gif_writer::Rgb>& palette, int r, int g, int b) {
+    long best = -1;
+    int16_t index = 0;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const gif_writer::Rgb& p = palette[i];
+        long dr = (p.red >> 2) - r, dg = (p.green >> 2) - g, db = (p.blue >> 2) - b;
+        long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+        if (best < 0 || d < best) {
+            best = d;
+            index = static_cast<int16_t>(i);
+        }
+    }
+    return index;
+}
+
+// Each pixel moved by about half a step of six bits along a 4x4 Bayer matrix, then its nearest
+// entry; the answers are kept per six-bit colour, as most pixels share a few.
+std::vector<uint8_t> OrderedDither(const Picture& picture, const std::vector<gif_writer::Rgb>& palette) {
     static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     std::vector<int16_t> nearest(64 * 64 * 64, -1);
-    out.indices.reserve(picture.pixels.size());
+    std::vector<uint8_t> indices;
+    indices.reserve(picture.pixels.size());
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             Rgb8 v = ToRgb8(picture.pixels[static_cast<size_t>(y) * picture.width + x]);
-            int offset = (kBayer[y & 3][x & 3] - 8) / 2;  // about half a step of six bits
+            int offset = (kBayer[y & 3][x & 3] - 8) / 2;
             int r = std::clamp(v[0] + offset, 0, 255) >> 2, g = std::clamp(v[1] + offset, 0, 255) >> 2,
                 b = std::clamp(v[2] + offset, 0, 255) >> 2;
             int16_t& cached = nearest[(r << 12) | (g << 6) | b];
-            if (cached < 0) {
-                long best = -1;
-                for (size_t i = 0; i < out.palette.size(); ++i) {
-                    const gif_writer::Rgb& p = out.palette[i];
-                    long dr = (p.red >> 2) - r, dg = (p.green >> 2) - g, db = (p.blue >> 2) - b;
-                    long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-                    if (best < 0 || d < best) {
-                        best = d;
-                        cached = static_cast<int16_t>(i);
-                    }
-                }
-            }
-            out.indices.push_back(static_cast<uint8_t>(cached));
+            if (cached < 0) cached = Nearest(palette, r, g, b);
+            indices.push_back(static_cast<uint8_t>(cached));
         }
     }
+    return indices;
+}
+
+}  // namespace
+
+IndexedPicture Quantise(const Picture& picture, int colours) {
+    colours = std::clamp(colours, 2, 256);
+    std::vector<Rgb8> samples;
+    samples.reserve(picture.pixels.size());
+    for (const Colour& c : picture.pixels) {
+        Rgb8 v = ToRgb8(c);
+        samples.push_back({SixBits(v[0]), SixBits(v[1]), SixBits(v[2])});
+    }
+    IndexedPicture out;
+    out.palette = MedianCut(std::move(samples), colours);
+    out.indices = colours < 256 ? Diffuse(picture, out.palette) : OrderedDither(picture, out.palette);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/frontend.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/frontends/headless/script.h"
 
@@ -325,7 +326,7 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs, 
         return 0;
     }
     if (line.action == CommandLine::Action::Version) {
-        std::cout << "pcrun" << (version ? " " : "") << (version ? version : "") << "\n";
+        std::cout << "pcrun" << (version ? " " : "") << (version ? version : "") << "\n" << kCopyrightNotice;
         return 0;
     }
     if (!line.programNamed) {
