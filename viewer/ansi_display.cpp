@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/keyboard.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "viewer/colour_text.h"
@@ -22,11 +23,11 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
+using pc::colour::kBlink;
+using pc::key::kEsc;  // the byte that starts a sequence
 constexpr size_t kMaxParams = 255;
 constexpr size_t kMaxText = 255;  // a text, and a piece of a line read at once
 constexpr uint8_t kIntensity = 0x08;
-constexpr uint8_t kBlink = 0x80;
 constexpr uint32_t kLinePauseMs[] = {0, 20, 75};  // FAST, MEDiUM, SLOW
 
 enum : uint8_t { kText = 0, kAfterEsc = 1, kInSequence = 2 };

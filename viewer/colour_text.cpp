@@ -12,8 +12,8 @@ namespace viewer {
 namespace {
 
 constexpr size_t kMaxColourTextBytes = 150;
-constexpr uint8_t kLightGrey = 7;
-constexpr uint8_t kBlink = 0x80;
+using pc::colour::kBlink;
+using pc::colour::kLightGrey;
 constexpr int kFrameWaitSteps = 50;
 constexpr uint32_t kFrameWaitStepMs = 10;
 

@@ -132,7 +132,7 @@ void EditExtMask() {
     At(56, 19, kY + "\xDB");
     int i = 1;
     Key key;
-    while (i < 4 && key.character != 13) {
+    while (i < 4 && key.character != pc::key::kEnter) {
         key = WaitForKey();
         uint8_t c = key.character;
         bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -155,8 +155,8 @@ void KeyLoop() {
     ListState& list = List();
     for (;;) {
         Key key = WaitForKey();
-        if (key.character == 27) return;
-        if (key.character == 13) {
+        if (key.character == pc::key::kEsc) return;
+        if (key.character == pc::key::kEnter) {
             OpenSelectedEntry();
             continue;
         }
