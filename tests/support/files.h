@@ -3,7 +3,9 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +43,29 @@ inline std::string ShellQuoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
+}
+
+// Every name of a directory with what it is, its size and a hash of what it holds (a link
+// with its target), to see that a run left the directory alone.
+inline std::string Inventory(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> lines;
+    for (const auto& e : fs::directory_iterator(path)) {
+        std::string line = e.path().filename().string();
+        if (e.is_symlink()) line.append(" -> ").append(fs::read_symlink(e.path()).string());
+        else if (e.is_regular_file())
+            line.append(" ")
+                .append(std::to_string(fs::file_size(e.path())))
+                .append(" ")
+                .append(std::to_string(std::hash<std::string>{}(Slurp(e.path()))));
+        else if (e.is_directory()) line += " (directory)";
+        else line += " (other)";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& l : lines) all.append(l).append("\n");
+    return all;
 }
 
 }  // namespace test_support

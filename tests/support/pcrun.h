@@ -150,6 +150,12 @@ protected:
     }
     // The log lines without their times.
     std::vector<std::string> Details() const { return test_support::Details(events); }
+    // The last run's screen shows the run-time error report with this number.
+    bool ShowsReport(int code) const {
+        for (const std::string& row : screen)
+            if (row.find("Runtime error " + std::to_string(code) + " at ") != std::string::npos) return true;
+        return false;
+    }
 
     ScratchDirectory pack, results;
     const std::string dir = pack.Path(), out = results.Path();

@@ -47,25 +47,7 @@ std::string Cells(const std::string& row, int column, int count) {
     return s;
 }
 
-// Every name of a directory with what it is, its size and a hash of what it holds, to see
-// that a run left it alone.
-std::string Inventory(const std::string& path) {
-    std::vector<std::string> lines;
-    for (const auto& e : fs::directory_iterator(path)) {
-        std::string line = e.path().filename().string();
-        if (e.is_symlink()) line += " -> " + fs::read_symlink(e.path()).string();
-        else if (e.is_regular_file())
-            line += " " + std::to_string(fs::file_size(e.path())) + " " +
-                    std::to_string(std::hash<std::string>{}(Slurp(e.path().string())));
-        else if (e.is_directory()) line += " (directory)";
-        else line += " (other)";
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-}
+using test_support::Inventory;
 
 class FailureRoads : public test_support::PcrunScenario {
 protected:
@@ -87,11 +69,6 @@ protected:
         Make("ZENTO2.MOD", mod);
         Make("A.RIP", "!|rip");
         MakeProgram("VECTORIX.EXE", "#!/bin/sh\n" + ripViewer + "\n");
-    }
-    bool ShowsReport(int code) const {
-        for (const std::string& row : screen)
-            if (row.find("Runtime error " + std::to_string(code) + " at ") != std::string::npos) return true;
-        return false;
     }
     // Music that played was stopped before the run ended.
     bool MusicStoppedAtTheEnd() const {

@@ -287,34 +287,13 @@ TEST_F(Viewer, AListFileThatCannotBeWrittenEndsWithTheRunTimeErrorReport) {
 
 namespace {
 
-// What a directory holds: each name with its contents or link target, to see that a run
-// left it alone.
-std::string Inventory(const std::string& path) {
-    std::vector<std::string> lines;
-    for (const auto& e : std::filesystem::directory_iterator(path)) {
-        std::string line = e.path().filename().string();
-        if (e.is_symlink()) line.append(" -> ").append(std::filesystem::read_symlink(e.path()).string());
-        else if (e.is_regular_file()) line.append(" ").append(Slurp(e.path().string()));
-        else line += " (other)";
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-}
-
-bool ShowsTheReport(const std::vector<std::string>& screen, int code) {
-    for (const std::string& row : screen)
-        if (row.rfind("Runtime error " + std::to_string(code) + " at ", 0) == 0) return true;
-    return false;
-}
+using test_support::Inventory;
 
 TEST_F(Viewer, AListFileNameHeldByAPipeIsAFailureNotAHang) {
     Make("ART.ZEN", "x");
     ASSERT_EQ(mkfifo((dir + "/ZENTO.TMP").c_str(), 0644), 0);
     EXPECT_EQ(Run("N Esc"), 5);
-    EXPECT_TRUE(ShowsTheReport(screen, 5)) << Slurp(out + "/end.txt");
+    EXPECT_TRUE(ShowsReport(5)) << Slurp(out + "/end.txt");
     EXPECT_EQ(Last("file"), "create ZENTO.TMP error 5");
     struct stat st {};
     ASSERT_EQ(lstat((dir + "/ZENTO.TMP").c_str(), &st), 0);
@@ -325,6 +304,7 @@ TEST_F(Viewer, AListFileNameHeldByALinkNeverWritesOutsideThePack) {
     const std::string outside = out + "/outside";
     ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
     std::ofstream(outside + "/KEEP.TXT") << "precious";
+    const std::string before = Inventory(outside);
     struct Case {
         const char* name;
         std::string target;
@@ -336,7 +316,7 @@ TEST_F(Viewer, AListFileNameHeldByALinkNeverWritesOutsideThePack) {
         EXPECT_EQ(Run("N snap:main Esc"), 0) << c.name;
         ASSERT_EQ(Snap("main").size(), 25u) << c.name;
         EXPECT_EQ(Cells(Snap("main")[16], 5, 12), "ART     .ZEN") << c.name;
-        EXPECT_EQ(Inventory(outside), "KEEP.TXT precious\n") << c.name;
+        EXPECT_EQ(Inventory(outside), before) << c.name;
         EXPECT_NE(access((dir + "/ZENTO.TMP").c_str(), F_OK), 0) << c.name;
     }
 }
@@ -428,7 +408,7 @@ TEST_F(Viewer, TheListFileGoesWithARunTimeErrorMidList) {
     for (int i = 0; i < 400; ++i) ASSERT_TRUE(std::ofstream(small + "/F" + std::to_string(i) + ".ZEN").good());
     runIn = small;
     EXPECT_EQ(Run("N Esc"), 101);
-    EXPECT_TRUE(ShowsTheReport(screen, 101)) << Slurp(out + "/end.txt");
+    EXPECT_TRUE(ShowsReport(101)) << Slurp(out + "/end.txt");
     EXPECT_EQ(Last("file"), "delete ZENTO.TMP");
     EXPECT_NE(access((small + "/ZENTO.TMP").c_str(), F_OK), 0);
 }
