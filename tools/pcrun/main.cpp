@@ -14,7 +14,7 @@
 namespace {
 
 const char kHelp[] =
-    "usage: pcrun [options] morvanti|appgen\n"
+    "usage: pcrun [options] morvanti [PACK] | appgen [DIR]\n"
     "Runs the program on a virtual clock without a display: a keyboard script in, screens and\n"
     "an event log out.\n"
     "  -C DIR  current directory        -k SCRIPT  keyboard script (several are joined)\n"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     std::vector<pc::headless::ProgramEntry> programs;
 #ifdef HAVE_MORVANTI
-    programs.push_back({"morvanti", viewer::MorvantiMain});
+    programs.push_back({"morvanti", viewer::MorvantiMain, pc::kPackArgument});
 #endif
 #ifdef HAVE_APPGEN
     programs.push_back({"appgen", appgen::AppgenMain});

@@ -18,6 +18,7 @@
 
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
 
@@ -303,7 +304,15 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
         return kUsageStatus;
     }
 
+    frontends::StartPlace place;
+    std::string placeError;
+    if (int status = frontends::OpenStartPlace(options.arguments, options.place, place, placeError)) {
+        error = options.programName + ": " + placeError;
+        return status;
+    }
+
     MachineConfig config = options.base;
+    config.pack = place.pack;
     config.clock = ClockKind::Virtual;
     config.hasVesa = options.hasVesa;
     config.hasAdlib = options.hasAdlib;
@@ -356,7 +365,9 @@ void Usage(std::ostream& out) {
            "             [--log FILE] [--wav FILE] [--no-vesa] [--no-adlib] [--no-audio]\n"
            "             [--limit MS] [--date YYYY-MM-DD] [--vram KB] [--watchdog SECONDS]\n"
            "             [--fail-file-op KIND:N[:ERROR]]... [--disk-full-after BYTES]\n"
-           "             morvanti|appgen\n"
+           "             morvanti [PACK] | appgen [DIR]\n"
+           "  PACK: the pack morvanti shows, a directory or an archive; DIR: where appgen writes\n"
+           "        (taken from -C's directory; by default that directory itself)\n"
            "  --fail-file-op: the N-th DOS file operation of KIND (create, write, close, open, read,\n"
            "                  delete) fails, with ERROR or else the error a failing disk gives\n"
            "                  (create 5, write 101, close 101 or 100 for a file read, open 2,\n"
@@ -486,10 +497,10 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) 
             return 0;
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + arg + "'");
-        } else if (programName.empty()) {
-            programName = arg;
         } else {
-            return fail("more than one program named: '" + programName + "' and '" + arg + "'");
+            programName = arg;  // what follows is the program's own
+            options.arguments.assign(argv + i + 1, argv + argc);
+            break;
         }
     }
     if (programName.empty()) {
@@ -497,8 +508,12 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs) 
         return kUsageStatus;
     }
     ProgramMain main = nullptr;
-    for (const ProgramEntry& p : programs)
-        if (programName == p.name) main = p.main;
+    for (const ProgramEntry& p : programs) {
+        if (programName != p.name) continue;
+        main = p.main;
+        options.place = p.place;
+        options.programName = p.name;
+    }
     if (!main) return fail("unknown program '" + programName + "'");
     std::string error;
     int status = RunHeadless(options, main, error);
