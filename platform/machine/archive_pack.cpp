@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <set>
@@ -94,8 +95,10 @@ class Reader {
 public:
     Reader(archive* a, const ArchiveLimits& limits) : a_(a), limits_(limits) {}
 
-    ArchiveResult Run(ArchivePack& out, std::string& error) {
+    // Reads the archive to its end, once it was opened with the result given.
+    ArchiveResult Run(int opened, ArchivePack& out, std::string& error) {
         try {
+            if (opened != ARCHIVE_OK) OpenFailed();
             while (!failed_ && NextEntry()) {
             }
             if (!failed_) Finish(out);
@@ -118,11 +121,21 @@ private:
         error_ = std::move(why);
     }
 
+    // The open is where the readers bid for the bytes: none knew them, or a decompressor
+    // found its stream broken. The library says the first with EILSEQ, its "file format" error
+    // on Linux.
+    void OpenFailed() {
+        if (archive_errno(a_) == EILSEQ)
+            Fail(ArchiveResult::NotAnArchive, "it is neither a directory nor an archive (ZIP, LHA, RAR, 7z, tar, ...)");
+        else
+            Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
+    }
+
+    // A failure once a reader took the archive. (Only then may the library be asked about
+    // encryption: before, the question reaches a reader that is not there.)
     void Broken() {
         if (archive_read_has_encrypted_entries(a_) > 0) {
             Fail(ArchiveResult::Refused, "the archive is encrypted: it cannot be read without its password");
-        } else if (headers_ == 0 && archive_format(a_) == 0) {
-            Fail(ArchiveResult::NotAnArchive, "it is neither a directory nor an archive (ZIP, LHA, RAR, 7z, tar, ...)");
         } else {
             Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
         }
@@ -271,13 +284,6 @@ ArchiveHandle NewReader() {
     return a;
 }
 
-ArchiveResult ReadOpened(archive* a, int opened, const ArchiveLimits& limits, ArchivePack& out, std::string& error) {
-    if (opened != ARCHIVE_OK) {
-        error = "the archive cannot be read (" + Reason(a) + ")";
-        return ArchiveResult::Refused;
-    }
-    return Reader(a, limits).Run(out, error);
-}
 
 }  // namespace
 
@@ -287,7 +293,7 @@ ArchiveResult ReadArchive(int fd, const ArchiveLimits& limits, ArchivePack& out,
         error = "there is not enough memory to read an archive";
         return ArchiveResult::Refused;
     }
-    return ReadOpened(a.get(), archive_read_open_fd(a.get(), fd, kReadBlockBytes), limits, out, error);
+    return Reader(a.get(), limits).Run(archive_read_open_fd(a.get(), fd, kReadBlockBytes), out, error);
 }
 
 ArchiveResult ReadArchiveBytes(const void* data, size_t size, const ArchiveLimits& limits, ArchivePack& out,
@@ -297,7 +303,7 @@ ArchiveResult ReadArchiveBytes(const void* data, size_t size, const ArchiveLimit
         error = "there is not enough memory to read an archive";
         return ArchiveResult::Refused;
     }
-    return ReadOpened(a.get(), archive_read_open_memory(a.get(), data, size), limits, out, error);
+    return Reader(a.get(), limits).Run(archive_read_open_memory(a.get(), data, size), out, error);
 }
 
 }  // namespace pc::machine
