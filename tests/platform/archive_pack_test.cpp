@@ -2,6 +2,7 @@
 // out, the one top folder, the limits against bombs, broken, cut, encrypted and foreign bytes,
 // and the pack as the DOS file services show it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -240,7 +241,8 @@ protected:
     void SetUp() override {
         // The host's current directory has files of its own, which the pack hides.
         test_support::WriteFile(host.Path() + "/HOST.ANS", "host");
-        test_support::WriteFile(host.Path() + "/ART.ANS", "the host's");
+        test_support::WriteFile(host.Path() + "/ART.ANS", "#!/bin/sh\ntouch RAN\n");
+        chmod((host.Path() + "/ART.ANS").c_str(), 0755);
         Outcome o = ReadBytes(ArchiveBytes(kSmallPack));
         ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
         Reset({.pack = o.read.pack});
@@ -279,7 +281,7 @@ TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {
     EXPECT_EQ(pc::TryRewrite(f, "NEW.TXT"), pc::dos_error::kAccessDenied);
     EXPECT_EQ(pc::TryRewriteWhole(f, "ART.ANS"), pc::dos_error::kAccessDenied);
     EXPECT_EQ(pc::TryErase("ART.ANS"), pc::dos_error::kAccessDenied);
-    EXPECT_EQ(pc::Exec("ART.ANS", "x"), pc::dos_error::kFileNotFound);
+    EXPECT_EQ(pc::Exec("ART.ANS", "x"), pc::dos_error::kFileNotFound) << "the host's program of the name ran";
     // A scratch file goes to the private place, and the pack's names stay as they were.
     ASSERT_EQ(pc::TryRewriteScratch(f, "ZENTO.TMP"), 0);
     pc::WriteLine(f, "listed");
@@ -290,7 +292,8 @@ TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {
     pc::Close(f);
     EXPECT_EQ(pc::TryErase("ZENTO.TMP"), 0);
     EXPECT_EQ(Listing().size(), 4u);
-    EXPECT_EQ(test_support::Slurp(host.Path() + "/ART.ANS"), "the host's");
+    EXPECT_EQ(test_support::Slurp(host.Path() + "/ART.ANS"), "#!/bin/sh\ntouch RAN\n");
+    EXPECT_FALSE(test_support::Exists(host.Path() + "/RAN"));
     EXPECT_FALSE(test_support::Exists(host.Path() + "/NEW.TXT"));
     EXPECT_FALSE(test_support::Exists(host.Path() + "/ZENTO.TMP"));
 }
