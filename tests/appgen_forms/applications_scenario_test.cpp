@@ -73,6 +73,20 @@ TEST_F(Applications, AllFiveKindsWithGeneralInfoOnce) {
     }
 }
 
+TEST_F(Applications, ADirectoryArgumentIsWhereTheFileGoes) {
+    ScratchDirectory target;
+    std::string script = "Space D Space" + Script(answers::Typing(answers::kGeneral)) +
+                         Script(answers::Typing(answers::kKinds[5])) + " Y Space Esc";
+    ASSERT_EQ(test_support::RunPcrun({"appgen " + test_support::ShellQuoted(target.Path()), dir.Path(), script,
+                                      out.Path(), "--date 1994-03-07", "", 0}),
+              0)
+        << Slurp(fs::path(out.Path()) / "stderr");
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_EQ(Listing(target.Path()), std::set<std::string>{"DISTAPP.JDX"});
+    EXPECT_EQ(Slurp(fs::path(target.Path()) / "DISTAPP.JDX"),
+              Slurp(fs::path(SOURCE_DIR) / "tests/appgen_forms/expected/DISTAPP.JDX"));
+}
+
 TEST_F(Applications, NoToSaveWritesNothingAndShowsNoLetter) {
     std::string script = "Space C Space" + Script(answers::Typing(answers::kGeneral)) +
                          Script(answers::Typing(answers::kKinds[4])) + " N snap:back Esc";
