@@ -1,6 +1,5 @@
 // Seeds of the archive target: small packs in every format the archive writer makes, hostile
-// entries of each kind, a pack that claims more than it holds, the demo pack's art in a ZIP,
-// and a stored LHA file made by hand (no writer makes one).
+// entries of each kind, a pack that claims more than it holds, the demo pack's art in a ZIP.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,22 +22,6 @@ std::string Archive(const std::vector<Entry>& entries, Format format) {
     return bytes;
 }
 
-// A level-0 LHA header and its stored data: the header's byte sum and the data's CRC-16.
-std::string StoredLha(const std::string& name, const std::string& data) {
-    uint16_t crc = 0;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
-    }
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    std::string header = "-lh0-" + le32(static_cast<uint32_t>(data.size())) + le32(static_cast<uint32_t>(data.size())) +
-                         le32(0x28210000) + std::string{'\x20', '\x00', static_cast<char>(name.size())} + name +
-                         std::string{static_cast<char>(crc), static_cast<char>(crc >> 8)};
-    uint8_t sum = 0;
-    for (unsigned char c : header) sum = static_cast<uint8_t>(sum + c);
-    return std::string{static_cast<char>(header.size()), static_cast<char>(sum)} + header + data + std::string(1, '\0');
-}
-
 }  // namespace
 
 void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory) {
@@ -50,7 +33,7 @@ void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory) {
     };
     const std::pair<const char*, Format> formats[] = {
         {"zip", Format::Zip}, {"7z", Format::SevenZip}, {"tar", Format::Tar}, {"tar-gz", Format::TarGz},
-        {"tar-xz", Format::TarXz}, {"cpio", Format::Cpio}, {"iso", Format::Iso},
+        {"tar-xz", Format::TarXz}, {"cpio", Format::Cpio}, {"iso", Format::Iso}, {"lha", Format::Lha},
     };
     for (const auto& [name, format] : formats) corpus.Add(std::string("small-") + name, Archive(small, format));
 
@@ -71,7 +54,6 @@ void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory) {
                Archive({{.name = "SECRET.ANS", .bytes = "secret", .password = "zento"}, {.name = "ART.ANS", .bytes = "art"}},
                        Format::Zip));
     corpus.Add("claims-more-tar-gz", Archive({{.name = "BIG.ANS", .bytes = "x", .claimedSize = 1u << 20}}, Format::TarGz));
-    corpus.Add("stored-lha", StoredLha("ART.ANS", "\x1b[1;36mstored\r\n"));
 
     std::vector<Entry> art;
     for (const auto& file : std::filesystem::directory_iterator(packDirectory)) {

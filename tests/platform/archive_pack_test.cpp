@@ -63,7 +63,7 @@ const std::vector<ArchiveEntry> kSmallPack = {
 TEST(ArchivePack, EveryFormatGivesTheSamePack) {
     const ArchiveFormat formats[] = {ArchiveFormat::Zip,   ArchiveFormat::SevenZip, ArchiveFormat::Tar,
                                      ArchiveFormat::TarGz, ArchiveFormat::TarXz,    ArchiveFormat::Cpio,
-                                     ArchiveFormat::Iso};
+                                     ArchiveFormat::Iso,   ArchiveFormat::Lha};
     for (ArchiveFormat format : formats) {
         SCOPED_TRACE(static_cast<int>(format));
         Outcome o = ReadBytes(ArchiveBytes(kSmallPack, format));
@@ -89,6 +89,7 @@ TEST(ArchivePack, HostileEntriesAreLeftOutAndTheRestIsKept) {
         {"an absolute name", FileEntry("/tmp/EVIL.ANS", "x"), ArchiveFormat::Tar, &Skips::outside},
         {"a DOS drive", FileEntry("C:\\EVIL.ANS", "x"), ArchiveFormat::Zip, &Skips::outside},
         {"a DOS climb", FileEntry("..\\EVIL.ANS", "x"), ArchiveFormat::Zip, &Skips::outside},
+        {"a DOS climb in an LHA file", FileEntry("..\\EVIL.ANS", "x"), ArchiveFormat::Lha, &Skips::outside},
         {"a name too long for a host", FileEntry(std::string(256, 'n'), "x"), ArchiveFormat::Tar, &Skips::outside},
         {"a link", {.name = "EVIL.ANS", .kind = EntryKind::Symlink, .target = "/etc/passwd"}, ArchiveFormat::Zip,
          &Skips::special},

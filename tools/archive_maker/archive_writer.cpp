@@ -27,6 +27,7 @@ int SetFormat(archive* a, Format format) {
             return archive_write_set_format_pax(a);
         case Format::Cpio: return archive_write_set_format_cpio_newc(a);
         case Format::Iso: return archive_write_set_format_iso9660(a);
+        case Format::Lha: break;  // not the library's
     }
     return ARCHIVE_FATAL;
 }
@@ -129,6 +130,39 @@ bool JoinZips(const std::vector<std::string>& parts, std::string& out, std::stri
     return true;
 }
 
+// A level-0 LHA member, stored: its header's byte sum and the data's CRC-16 as the format
+// has them.
+std::string StoredLhaMember(const std::string& name, const std::string& data) {
+    uint16_t crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    std::string header = "-lh0-" + std::string(4, '\0') + std::string(4, '\0') + std::string(4, '\0');
+    Put32(header, 5, static_cast<uint32_t>(data.size()));  // packed
+    Put32(header, 9, static_cast<uint32_t>(data.size()));  // original
+    Put32(header, 13, 0x28210000);                          // 2000-01-01, in DOS form
+    header += std::string{'\x20', '\0', static_cast<char>(name.size())} + name;
+    header += std::string{static_cast<char>(crc), static_cast<char>(crc >> 8)};
+    uint8_t sum = 0;
+    for (unsigned char c : header) sum = static_cast<uint8_t>(sum + c);
+    return std::string{static_cast<char>(header.size()), static_cast<char>(sum)} + header + data;
+}
+
+bool WriteLha(const std::vector<Entry>& entries, std::string& bytes, std::string& error) {
+    bytes.clear();
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::Kind::Directory) continue;
+        if (e.kind != Entry::Kind::File || e.name.size() > 200 || !e.password.empty() || e.claimedSize > 0) {
+            error = "an LHA file here holds plain files with names of up to 200 bytes";
+            return false;
+        }
+        bytes += StoredLhaMember(e.name, e.bytes);
+    }
+    bytes += '\0';  // the end of the archive
+    return true;
+}
+
 bool WriteOne(Format format, const std::vector<Entry>& entries, const std::string& password, std::string& bytes,
               std::string& error) {
     bytes.clear();
@@ -157,6 +191,7 @@ bool WriteOne(Format format, const std::vector<Entry>& entries, const std::strin
 }  // namespace
 
 bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string& bytes, std::string& error) {
+    if (format == Format::Lha) return WriteLha(entries, bytes, error);
     bool encrypted = false;
     for (const Entry& e : entries) encrypted = encrypted || !e.password.empty();
     if (!encrypted) return WriteOne(format, entries, "", bytes, error);

@@ -9,7 +9,9 @@
 
 namespace archive_maker {
 
-enum class Format { Zip, SevenZip, Tar, TarGz, TarXz, Cpio, Iso };
+// Lha: level-0 headers and stored data, made here (the library writes no LHA): files only, a
+// folder is seen from the names of its files.
+enum class Format { Zip, SevenZip, Tar, TarGz, TarXz, Cpio, Iso, Lha };
 
 struct Entry {
     enum class Kind { File, Directory, Symlink, Hardlink, Fifo, CharDevice, BlockDevice };
