@@ -62,7 +62,7 @@ int ReadArchiveFile(const std::string& path, const machine::ArchiveLimits& limit
         if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
         result = machine::ReadArchive(fd, limits, read, why);
     } else {
-        why = "it is neither a directory nor an archive (ZIP, LHA, RAR, 7z, tar, ...)";
+        why = machine::kNotAnArchiveReason;
     }
     close(fd);
     if (result != machine::ArchiveResult::Read) {

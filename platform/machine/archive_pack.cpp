@@ -21,6 +21,8 @@ constexpr size_t kHostNameMax = 255;
 // deeper entries only tell that their folders are there.
 constexpr size_t kLevelsKept = 2;
 
+constexpr const char* kEncrypted = "the archive is encrypted: it cannot be read without its password";
+
 // The readers and decompressors that work inside the library. Left out: mtree, which reads
 // the host files its lines name; raw and empty, which take any bytes for an archive; the
 // filters that would run an outside program (lrzip, grzip, lzop); xar and warc, which no pack
@@ -126,7 +128,7 @@ private:
     // on Linux.
     void OpenFailed() {
         if (archive_errno(a_) == EILSEQ)
-            Fail(ArchiveResult::NotAnArchive, "it is neither a directory nor an archive (ZIP, LHA, RAR, 7z, tar, ...)");
+            Fail(ArchiveResult::NotAnArchive, kNotAnArchiveReason);
         else
             Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
     }
@@ -135,7 +137,7 @@ private:
     // encryption: before, the question reaches a reader that is not there.)
     void Broken() {
         if (archive_read_has_encrypted_entries(a_) > 0) {
-            Fail(ArchiveResult::Refused, "the archive is encrypted: it cannot be read without its password");
+            Fail(ArchiveResult::Refused, kEncrypted);
         } else {
             Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
         }
@@ -244,7 +246,7 @@ private:
     // The pack's level: the one top folder's contents when everything sits in it.
     void Finish(ArchivePack& out) {
         if (files_ == 0 && skips_.encrypted > 0) {
-            Fail(ArchiveResult::Refused, "the archive is encrypted: it cannot be read without its password");
+            Fail(ArchiveResult::Refused, kEncrypted);
             return;
         }
         std::set<std::string> tops;

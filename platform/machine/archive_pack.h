@@ -32,6 +32,10 @@ enum class ArchiveResult {
     Refused,       // broken, cut short, encrypted, past a limit, or too big for memory
 };
 
+// Why bytes that no reader knows are no pack.
+inline constexpr const char* kNotAnArchiveReason =
+    "it is neither a directory nor an archive (ZIP, LHA, RAR, 7z, tar, ...)";
+
 struct ArchivePack {
     std::shared_ptr<const MemoryPack> pack;
     ArchiveSkips skips;

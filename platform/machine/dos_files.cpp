@@ -131,7 +131,7 @@ int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     auto entry = FindEntry(dosName);
     if (!entry) return dos_error::kFileNotFound;
     if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
-    if (const MemoryPack* pack = TheMachine().config.pack.get()) return OpenInPack(*pack, entry->hostName, fp);
+    if (const MemoryPack* pack = ShownMemoryPack()) return OpenInPack(*pack, entry->hostName, fp);
     return OpenRegularForReading(entry->hostName, 0, fp);
 }
 
@@ -194,7 +194,7 @@ int HostNameForCreate(std::string_view name, std::string& host, std::string& dos
     if (dosName.empty() || !IsDosName(dosName)) return dos_error::kPathNotFound;
     if (auto entry = FindEntry(dosName)) {
         struct stat st {};
-        bool link = !TheMachine().config.pack && lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        bool link = !ShownMemoryPack() && lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         if ((entry->attributes & attr::kDirectory) && !link) return dos_error::kAccessDenied;
         host = entry->hostName;
     } else {
@@ -305,7 +305,7 @@ int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
         DropScratch(dosName);  // a new file of the name replaces an earlier private one
         int fd = -1;
         // A pack in memory is a read-only disk: the host is never asked.
-        int e = TheMachine().config.pack ? EROFS : CreateRegular(host, fd);
+        int e = ShownMemoryPack() ? EROFS : CreateRegular(host, fd);
         std::string path;
         if (e != 0 && privateIfRefused && DirectoryRefuses(e) && CreatePrivate(dosName, fd, path) == 0) {
             e = 0;
@@ -428,7 +428,7 @@ int TryRewriteWhole(TextFile& f, std::string_view name) {
     int error = HostNameForCreate(name, host, dosName);
     if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
     f.impl->dosName = dosName;
-    if (!error && TheMachine().config.pack) error = dos_error::kAccessDenied;  // a read-only pack
+    if (!error && ShownMemoryPack()) error = dos_error::kAccessDenied;  // a read-only pack
     if (!error) error = Replaceable(host);
     if (!error) error = CreateBeside(host, *f.impl);
     if (!error) f.impl->finalName = host;
@@ -613,8 +613,8 @@ int TryErase(std::string_view name) {
     } else if (ScratchPath(dosName)) {
         DropScratch(dosName);
     } else if (auto entry = FindEntry(dosName)) {
-        // Every name of a pack in memory is read-only.
-        if (entry->attributes & (attr::kDirectory | attr::kReadOnly)) error = dos_error::kAccessDenied;
+        bool readOnly = ShownMemoryPack() || (entry->attributes & (attr::kDirectory | attr::kReadOnly));
+        if (readOnly) error = dos_error::kAccessDenied;
         else if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
         else DirectoryChanged();
     } else {
@@ -647,7 +647,7 @@ int Exec(std::string_view program, std::string_view argument) {
     std::string dosName = CanonicalDosName(program);
     LogEvent("exec", dosName + " " + std::string(argument));
     // Nothing of a pack in memory (an archive's files) is ever run.
-    if (m.config.pack) return dos_error::kFileNotFound;
+    if (ShownMemoryPack()) return dos_error::kFileNotFound;
     auto entry = dosName.empty() ? std::nullopt : FindEntry(dosName);
     if (!entry || (entry->attributes & attr::kDirectory)) return dos_error::kFileNotFound;
     std::string path = "./" + entry->hostName;

@@ -17,7 +17,7 @@ int ModLoad(std::string_view dosName) {
     auto entry = FindEntry(dosName);
     if (!entry || (entry->attributes & attr::kDirectory)) return -1;
     std::shared_ptr<ModSource> source;
-    const MemoryPack* pack = m.config.pack.get();
+    const MemoryPack* pack = ShownMemoryPack();
     const MemoryPackFile* file = pack ? pack->Find(entry->hostName) : nullptr;
     int result = pack ? (file ? ModSource::LoadBytes(file->bytes, source) : -1) : ModSource::Load(entry->hostName, source);
     if (result == 0) m.music.loaded = std::move(source);
