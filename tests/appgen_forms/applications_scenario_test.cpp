@@ -1,5 +1,6 @@
 // Whole applications through pcrun: the intro page, General Info, the kind's form, the save
-// and the letter, with the files compared byte for byte with the expected ones.
+// and the letter, with the files compared byte for byte with the expected ones; one written
+// into the directory the generator is given.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

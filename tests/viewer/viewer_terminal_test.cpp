@@ -1,5 +1,6 @@
 // The viewer on a real front end, the terminal, inside a pseudo-terminal of the test's own:
-// the ends that signals bring, with an outside program running and without.
+// the ends that signals bring, with an outside program running and without, and an archive
+// as the pack.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
