@@ -23,10 +23,9 @@ constexpr size_t kLevelsKept = 2;
 
 constexpr const char* kEncrypted = "the archive is encrypted: it cannot be read without its password";
 
-// The readers and decompressors that work inside the library. Left out: mtree, which reads
-// the host files its lines name; raw and empty, which take any bytes for an archive; the
-// filters that would run an outside program (lrzip, grzip, lzop); xar and warc, which no pack
-// uses.
+// Every reader and decompressor the library has, but for those that would reach outside the
+// archive: mtree, whose lines name host files to read; raw and empty, which take any bytes
+// for an archive; and the filters that run an outside program (lrzip, grzip, lzop).
 void SupportPackFormats(archive* a) {
     archive_read_support_format_7zip(a);
     archive_read_support_format_ar(a);
@@ -37,6 +36,8 @@ void SupportPackFormats(archive* a) {
     archive_read_support_format_rar(a);
     archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
     archive_read_support_format_zip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_compress(a);
@@ -44,6 +45,8 @@ void SupportPackFormats(archive* a) {
     archive_read_support_filter_lz4(a);
     archive_read_support_filter_lzip(a);
     archive_read_support_filter_lzma(a);
+    archive_read_support_filter_rpm(a);
+    archive_read_support_filter_uu(a);
     archive_read_support_filter_xz(a);
     archive_read_support_filter_zstd(a);
 }

@@ -1,5 +1,6 @@
-// An archive read into a pack held in memory: ZIP, LHA, RAR, 7z, tar, cab, cpio, ar and ISO
-// images, compressed with gzip, bzip2, xz, lzma, lzip, lz4, zstd or compress. Only files and
+// An archive read into a pack held in memory: ZIP, LHA, RAR, 7z, tar, cab, cpio, ar, xar, WARC
+// and ISO images, compressed with gzip, bzip2, xz, lzma, lzip, lz4, zstd, compress or
+// uuencoded, RPM packages. Only files and
 // directories come in, by names that stay inside the pack; nothing of the archive reaches the
 // host's disk. When every entry sits under one top folder, that folder is the pack.
 #pragma once
