@@ -41,6 +41,22 @@ FUZZ_UNCOVERED inline std::vector<uint8_t> TextPastTheScreen(const pc::machine::
     return bytes;
 }
 
+// Adds a flag of libFuzzer's to the arguments from LLVMFuzzerInitialize, unless one of its
+// name ("-name=") was given.
+inline void AddFlagUnlessGiven(int* argc, char*** argv, const std::string& name, const std::string& value) {
+    static std::vector<std::vector<std::string>> words;  // every call's own, kept for the run
+    static std::vector<std::vector<char*>> pointers;
+    std::vector<std::string>& mine = words.emplace_back(*argv, *argv + *argc);
+    bool given = false;
+    for (const std::string& w : mine) given |= w.rfind(name + "=", 0) == 0;
+    if (!given) mine.push_back(name + "=" + value);
+    std::vector<char*>& list = pointers.emplace_back();
+    for (std::string& w : mine) list.push_back(w.data());
+    list.push_back(nullptr);
+    *argc = static_cast<int>(mine.size());
+    *argv = list.data();
+}
+
 // The DOS services work on the current directory. Each run moves into this one and back out,
 // so that the corpus and the crash files stay where the caller put them; a crash inside a
 // run names the caller's directory for its file unless a prefix was given.
@@ -64,15 +80,7 @@ public:
         std::atexit(Remove);
         cleanUpBeforeStop = Remove;
 
-        static std::vector<std::string> words(*argv, *argv + *argc);
-        static std::vector<char*> pointers;
-        bool prefixed = false;
-        for (const std::string& w : words) prefixed |= w.rfind("-artifact_prefix=", 0) == 0;
-        if (!prefixed) words.push_back(std::string("-artifact_prefix=") + cwd + "/");
-        for (std::string& w : words) pointers.push_back(w.data());
-        pointers.push_back(nullptr);
-        *argc = static_cast<int>(words.size());
-        *argv = pointers.data();
+        AddFlagUnlessGiven(argc, argv, "-artifact_prefix", std::string(cwd) + "/");
     }
 
     static void Enter() {

@@ -1,5 +1,8 @@
 // DOS file services on the current directory, seen as DOS would see it: names in capitals in
-// 8.3 form, short aliases for names that do not fit, hidden meaning a leading dot.
+// 8.3 form, short aliases for names that do not fit, hidden meaning a leading dot. When the
+// machine holds an archive's files in memory, they stand in for the current directory as a
+// write-protected disk: every name read-only, creates refused (a scratch file goes to its
+// private place), nothing deleted and nothing run.
 #pragma once
 #include <cstdint>
 #include <memory>

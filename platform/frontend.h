@@ -5,6 +5,16 @@
 
 namespace pc {
 
+// What the one argument a program takes names, and how its usage calls it: the directory the
+// program works in, or its pack, which may also be an archive whose files the program sees
+// as that directory, read-only.
+struct PlaceArgument {
+    const char* name = "DIR";
+    bool archives = false;
+};
+inline constexpr PlaceArgument kDirectoryArgument{"DIR", false};
+inline constexpr PlaceArgument kPackArgument{"PACK", true};
+
 // What a program says of itself on its command line: "--version" prints its name, its release
 // version and the name its own screens show, then the copyright notice; "--help" the usage and
 // then these lines (its keys). Any may be left out.
@@ -12,6 +22,7 @@ struct ProgramAbout {
     const char* version = nullptr;
     const char* help = nullptr;
     const char* screenTitle = nullptr;  // "MORVANTI v2.0"
+    PlaceArgument place = kDirectoryArgument;
 };
 
 // The lines after the version in every program's --version.
@@ -20,7 +31,9 @@ constexpr char kCopyrightNotice[] =
     "Free software under the MIT licence; there is no warranty.\n";
 
 // Without arguments: a window when one can be opened, else the terminal when standard input
-// and output are one. "--window" or "--terminal" insists on one. Gives the exit status.
+// and output are one. "--window" or "--terminal" insists on one. One more argument names the
+// program's place (a directory, or a pack); without it the program works in the current
+// directory. Gives the exit status.
 int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about = {});
 
 }  // namespace pc

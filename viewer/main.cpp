@@ -5,8 +5,10 @@
 namespace {
 
 const char kHelp[] =
-    "Shows the art files of the current directory: text and ANSI art, GIF pictures, RIP files\n"
-    "through VECTORIX.EXE when it is there, with the pack's two tunes ZENTO1.MOD and ZENTO2.MOD.\n"
+    "Shows the art files of PACK, a directory or an archive (ZIP, LHA, RAR, 7z, tar, ...), by\n"
+    "default the current directory: text and ANSI art, GIF pictures, RIP files through\n"
+    "VECTORIX.EXE when it is there, with the pack's two tunes ZENTO1.MOD and ZENTO2.MOD.\n"
+    "An archive is read into memory and only read; nothing in it is ever run.\n"
     "At start: D digital sound, P PC-speaker-like sound, N no sound. Then:\n"
     "  Up, Down  choose a file         Enter  show it (any key goes back)\n"
     "  after a piece taller than the screen: Up, Down, PgUp, PgDn, Home, End go through it\n"
@@ -18,5 +20,6 @@ const char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain, {RELEASE_VERSION, kHelp, viewer::kTitle});
+    return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain,
+                               {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument});
 }

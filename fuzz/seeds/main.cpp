@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
             {"crunched_fuzz", [](seeds::Corpus& c, const std::string&) { seeds::CrunchedSeeds(c); }},
             {"directory_fuzz", [](seeds::Corpus& c, const std::string&) { seeds::DirectorySeeds(c); }},
             {"script_fuzz", [](seeds::Corpus& c, const std::string&) { seeds::ScriptSeeds(c); }},
+            {"archive_fuzz", [](seeds::Corpus& c, const std::string& pack) { seeds::ArchiveSeeds(c, pack); }},
         };
         for (const Target& t : targets) {
             seeds::Corpus corpus(argv[1], t.name);

@@ -27,5 +27,6 @@ void AnsiSeeds(Corpus& corpus, const std::string& packDirectory);
 void CrunchedSeeds(Corpus& corpus);
 void DirectorySeeds(Corpus& corpus);
 void ScriptSeeds(Corpus& corpus);
+void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory);
 
 }  // namespace seeds

@@ -18,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_pack.h"
 #include "platform/program.h"
 
 extern char** environ;
@@ -96,6 +97,16 @@ int OpenRegularForReading(const std::string& path, int extraFlags, FILE*& fp) {
     return StreamOf(fd, "rb", fp);
 }
 
+// A file of the pack in memory as a read-only stream over its bytes.
+int OpenInPack(const MemoryPack& pack, const std::string& hostName, FILE*& fp) {
+    const MemoryPackFile* file = pack.Find(hostName);
+    if (!file) return dos_error::kFileNotFound;
+    if (file->directory) return dos_error::kAccessDenied;
+    // Opened for reading only: the stream never writes to the bytes it is handed.
+    fp = fmemopen(const_cast<char*>(file->bytes.data()), file->bytes.size(), "rb");
+    return fp ? 0 : ErrnoToDos(errno);
+}
+
 // Where a scratch file that the directory refused lives instead, if it does.
 const std::string* ScratchPath(std::string_view dosName) {
     auto& files = TheMachine().files.scratchFiles;
@@ -120,6 +131,7 @@ int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     auto entry = FindEntry(dosName);
     if (!entry) return dos_error::kFileNotFound;
     if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
+    if (const MemoryPack* pack = ShownMemoryPack()) return OpenInPack(*pack, entry->hostName, fp);
     return OpenRegularForReading(entry->hostName, 0, fp);
 }
 
@@ -182,7 +194,7 @@ int HostNameForCreate(std::string_view name, std::string& host, std::string& dos
     if (dosName.empty() || !IsDosName(dosName)) return dos_error::kPathNotFound;
     if (auto entry = FindEntry(dosName)) {
         struct stat st {};
-        bool link = lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        bool link = !ShownMemoryPack() && lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         if ((entry->attributes & attr::kDirectory) && !link) return dos_error::kAccessDenied;
         host = entry->hostName;
     } else {
@@ -292,7 +304,8 @@ int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
     if (!error) {
         DropScratch(dosName);  // a new file of the name replaces an earlier private one
         int fd = -1;
-        int e = CreateRegular(host, fd);
+        // A pack in memory is a read-only disk: the host is never asked.
+        int e = ShownMemoryPack() ? EROFS : CreateRegular(host, fd);
         std::string path;
         if (e != 0 && privateIfRefused && DirectoryRefuses(e) && CreatePrivate(dosName, fd, path) == 0) {
             e = 0;
@@ -415,6 +428,7 @@ int TryRewriteWhole(TextFile& f, std::string_view name) {
     int error = HostNameForCreate(name, host, dosName);
     if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
     f.impl->dosName = dosName;
+    if (!error && ShownMemoryPack()) error = dos_error::kAccessDenied;  // a read-only pack
     if (!error) error = Replaceable(host);
     if (!error) error = CreateBeside(host, *f.impl);
     if (!error) f.impl->finalName = host;
@@ -618,7 +632,8 @@ int TryErase(std::string_view name) {
     } else if (ScratchPath(dosName)) {
         DropScratch(dosName);
     } else if (auto entry = FindEntry(dosName)) {
-        if (entry->attributes & (attr::kDirectory | attr::kReadOnly)) error = dos_error::kAccessDenied;
+        bool readOnly = ShownMemoryPack() || (entry->attributes & (attr::kDirectory | attr::kReadOnly));
+        if (readOnly) error = dos_error::kAccessDenied;
         else if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
         else DirectoryChanged();
     } else {
@@ -674,6 +689,8 @@ int Exec(std::string_view program, std::string_view argument) {
     Machine& m = TheMachine();
     std::string dosName = CanonicalDosName(program);
     LogEvent("exec", dosName + " " + std::string(argument));
+    // Nothing of a pack in memory (an archive's files) is ever run.
+    if (ShownMemoryPack()) return dos_error::kFileNotFound;
     auto entry = dosName.empty() ? std::nullopt : FindEntry(dosName);
     if (!entry || (entry->attributes & attr::kDirectory)) return dos_error::kFileNotFound;
     std::string path = "./" + entry->hostName;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/dos.h"
+#include "platform/machine/memory_pack.h"
 
 namespace pc::machine {
 
@@ -68,9 +69,22 @@ std::string CanonicalDosName(std::string_view name) {
 
 namespace {
 
+// A name of a pack held in memory: always read-only.
+std::optional<DosEntry> DescribeInPack(const MemoryPack& pack, const std::string& host) {
+    const MemoryPackFile* file = pack.Find(host);
+    if (!file) return std::nullopt;
+    DosEntry e;
+    e.hostName = host;
+    if (host[0] == '.') e.attributes |= attr::kHidden;
+    e.attributes |= (file->directory ? attr::kDirectory : attr::kArchive) | attr::kReadOnly;
+    e.size = static_cast<uint32_t>(std::min<size_t>(file->bytes.size(), 0xFFFFFFFFu));
+    return e;
+}
+
 // The attributes and size of a name as the file is now; none unless it is a file or a
 // directory (links are followed, as DOS would see their targets).
 std::optional<DosEntry> DescribeHost(const std::string& host) {
+    if (const MemoryPack* pack = ShownMemoryPack()) return DescribeInPack(*pack, host);
     struct stat st {};
     if (stat(host.c_str(), &st) != 0) return std::nullopt;
     bool isDir = S_ISDIR(st.st_mode);
@@ -211,14 +225,10 @@ bool ReadNames(uint64_t& fingerprint, std::vector<std::string>* shown) {
     return true;
 }
 
-std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t readStartNs) {
+}  // namespace
+
+std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, uint64_t& aliasProbes) {
     auto view = std::make_shared<DirectoryView>();
-    view->stamp = stamp;
-    view->settled = SettledAt(stamp, readStartNs);
-    std::vector<std::string> hosts;
-    if (!ReadNames(view->fingerprint, &hosts)) return nullptr;
-    ViewCache& cache = Cache();
-    ++cache.stats.builds;
 
     // A name spelt exactly as its DOS name owns it, since such a file opens without a look at
     // the directory. The other names that are 8.3 in capitals (small letters, a leading dot)
@@ -244,7 +254,7 @@ std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t re
         name.hostName = std::move(hosts[i]);
         view->names.push_back(std::move(name));
     }
-    AliasNumbers numbers(taken, cache.stats.aliasProbes);
+    AliasNumbers numbers(taken, aliasProbes);
     std::vector<bool> dropped(view->names.size(), false);
     for (size_t index : needAlias) {
         DosName& name = view->names[index];
@@ -269,9 +279,25 @@ std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t re
     return view;
 }
 
+namespace {
+
+std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t readStartNs) {
+    uint64_t fingerprint = 0;
+    std::vector<std::string> hosts;
+    if (!ReadNames(fingerprint, &hosts)) return nullptr;
+    ViewCache& cache = Cache();
+    ++cache.stats.builds;
+    auto view = BuildViewOfNames(std::move(hosts), cache.stats.aliasProbes);
+    view->stamp = stamp;
+    view->settled = SettledAt(stamp, readStartNs);
+    view->fingerprint = fingerprint;
+    return view;
+}
+
 }  // namespace
 
 std::shared_ptr<const DirectoryView> CurrentDirectoryView() {
+    if (const MemoryPack* pack = ShownMemoryPack()) return pack->view;
     ViewCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
     int64_t readStartNs = FileTimeNowNs();

@@ -45,8 +45,13 @@ struct DirectoryView {
 };
 
 // The view of the current directory as it is now: the last one when nothing changed since,
-// a fresh one otherwise. Empty when the directory cannot be read.
+// a fresh one otherwise. Empty when the directory cannot be read. The view of the pack in
+// memory when the machine shows one.
 std::shared_ptr<const DirectoryView> CurrentDirectoryView();
+
+// The view of these names (files and sub-directories, in name order): the DOS names they
+// get, aliases numbered. Adds the short names it tried to aliasProbes.
+std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, uint64_t& aliasProbes);
 
 // Our own creates and deletes call this: the next look at the directory builds a new view.
 void DirectoryChanged();

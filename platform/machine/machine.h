@@ -56,6 +56,8 @@ struct FileFaultCounts {
     uint64_t bytesWritten = 0;
 };
 
+struct MemoryPack;
+
 struct MachineConfig {
     ClockKind clock = ClockKind::Virtual;
     bool hasVesa = true;
@@ -66,6 +68,9 @@ struct MachineConfig {
     bool mixAudio = false;  // build the mixer: a sound device, or an offline rendering
     Date fixedDate{};  // a year of 0 means the host's date
     FileFaults fileFaults{};
+    // An archive's files, shown by the DOS file services in place of the current directory:
+    // read-only, and nothing in it runs. None: the current directory itself.
+    std::shared_ptr<const MemoryPack> pack{};
 };
 
 // --- clock -------------------------------------------------------------------------------

@@ -28,22 +28,43 @@ ModSource::~ModSource() {
     xmp_free_context(ctx);
 }
 
+namespace {
+
+// A module loaded by one of libxmp's loaders into a fresh context: 0, or -1 missing or
+// unreadable, -2 not a module, -3 out of memory.
+template <typename Loader>
+int LoadInto(void*& context, Loader load) {
+    xmp_context ctx = xmp_create_context();
+    if (!ctx) return -3;
+    int result = load(ctx);
+    if (result < 0) {
+        xmp_free_context(ctx);
+        return result == -XMP_ERROR_SYSTEM ? -1 : -2;
+    }
+    context = ctx;
+    return 0;
+}
+
+}  // namespace
+
 int ModSource::Load(const std::string& hostPath, std::shared_ptr<ModSource>& out) {
     FILE* probe = std::fopen(hostPath.c_str(), "rb");
     if (!probe) return -1;
     std::fclose(probe);
-    xmp_context ctx = xmp_create_context();
-    if (!ctx) return -3;
-    int result = xmp_load_module(ctx, hostPath.c_str());
-    if (result < 0) {
-        xmp_free_context(ctx);
-        if (result == -XMP_ERROR_SYSTEM) return -1;
-        return -2;
-    }
     auto source = std::make_shared<ModSource>();
-    source->context_ = ctx;
-    out = source;
-    return 0;
+    int result = LoadInto(source->context_, [&](xmp_context ctx) { return xmp_load_module(ctx, hostPath.c_str()); });
+    if (result == 0) out = source;
+    return result;
+}
+
+int ModSource::LoadBytes(std::string_view bytes, std::shared_ptr<ModSource>& out) {
+    auto source = std::make_shared<ModSource>();
+    // libxmp copies what it keeps: the bytes need not outlive the load.
+    int result = LoadInto(source->context_, [&](xmp_context ctx) {
+        return xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size()));
+    });
+    if (result == 0) out = source;
+    return result;
 }
 
 void ModSource::Start(uint32_t rateHz, ModOutput output, bool repeat) {

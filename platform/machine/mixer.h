@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/mod_player.h"
@@ -21,6 +22,8 @@ public:
     ~ModSource();
     // 0, or -1 missing or unreadable, -2 not a module, -3 out of memory.
     static int Load(const std::string& hostPath, std::shared_ptr<ModSource>& out);
+    // The same from a module's bytes (a file of a pack in memory).
+    static int LoadBytes(std::string_view bytes, std::shared_ptr<ModSource>& out);
     void Start(uint32_t rateHz, ModOutput output, bool repeat);
     void SetVolume(int channel, uint8_t volume);
     // Adds frames of output at outRate into mix.

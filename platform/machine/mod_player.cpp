@@ -3,6 +3,7 @@
 
 #include "platform/machine/dos_names.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/memory_pack.h"
 #include "platform/machine/mixer.h"
 
 namespace pc {
@@ -16,7 +17,9 @@ int ModLoad(std::string_view dosName) {
     auto entry = FindEntry(dosName);
     if (!entry || (entry->attributes & attr::kDirectory)) return -1;
     std::shared_ptr<ModSource> source;
-    int result = ModSource::Load(entry->hostName, source);
+    const MemoryPack* pack = ShownMemoryPack();
+    const MemoryPackFile* file = pack ? pack->Find(entry->hostName) : nullptr;
+    int result = pack ? (file ? ModSource::LoadBytes(file->bytes, source) : -1) : ModSource::Load(entry->hostName, source);
     if (result == 0) m.music.loaded = std::move(source);
     return result;
 }

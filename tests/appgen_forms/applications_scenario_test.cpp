@@ -1,5 +1,6 @@
 // Whole applications through pcrun: the intro page, General Info, the kind's form, the save
-// and the letter, with the files compared byte for byte with the expected ones.
+// and the letter, with the files compared byte for byte with the expected ones; one written
+// into the directory the generator is given.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -71,6 +72,20 @@ TEST_F(Applications, AllFiveKindsWithGeneralInfoOnce) {
             << "the name in capitals from column 64 of row 15";
         EXPECT_EQ(Row(letter, 24).substr(32, 13), "Press any key");
     }
+}
+
+TEST_F(Applications, ADirectoryArgumentIsWhereTheFileGoes) {
+    ScratchDirectory target;
+    std::string script = "Space D Space" + Script(answers::Typing(answers::kGeneral)) +
+                         Script(answers::Typing(answers::kKinds[5])) + " Y Space Esc";
+    ASSERT_EQ(test_support::RunPcrun({"appgen " + test_support::ShellQuoted(target.Path()), dir.Path(), script,
+                                      out.Path(), "--date 1994-03-07", "", 0}),
+              0)
+        << Slurp(fs::path(out.Path()) / "stderr");
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+    EXPECT_EQ(Listing(target.Path()), std::set<std::string>{"DISTAPP.JDX"});
+    EXPECT_EQ(Slurp(fs::path(target.Path()) / "DISTAPP.JDX"),
+              Slurp(fs::path(SOURCE_DIR) / "tests/appgen_forms/expected/DISTAPP.JDX"));
 }
 
 TEST_F(Applications, NoToSaveWritesNothingAndShowsNoLetter) {

@@ -90,6 +90,21 @@ inline std::vector<std::string> SnapAttr(const std::string& out, const std::stri
     return Lines(Slurp(out + "/" + name + ".attr"));
 }
 
+// `count` cells of a text dump's row from `column` (counted from 1): the dump is UTF-8, one
+// character a cell.
+inline std::string Cells(const std::string& row, int column, int count) {
+    auto length = [](unsigned char b) -> size_t { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; };
+    size_t i = 0;
+    for (int c = 1; c < column && i < row.size(); ++c) i += length(static_cast<unsigned char>(row[i]));
+    std::string s;
+    for (int c = 0; c < count && i < row.size(); ++c) {
+        size_t n = length(static_cast<unsigned char>(row[i]));
+        s += row.substr(i, n);
+        i += n;
+    }
+    return s;
+}
+
 // The time of a log line, in ms.
 inline long TimeOf(const std::string& event) { return std::stol(event); }
 

@@ -23,6 +23,7 @@
 
 namespace {
 
+using test_support::Cells;
 using test_support::Slurp;
 using test_support::TimeOf;
 using test_support::Lines;
@@ -39,25 +40,6 @@ protected:
         Make("ZENTO2.MOD", TinyMod());
     }
 };
-
-// UTF-8 of the screen text: the field contents are plain ASCII, so a byte offset of a row's
-// ASCII prefix is its column.
-std::string Cells(const std::string& row, int column, int count) {
-    // Walk UTF-8 characters to the column.
-    size_t i = 0;
-    for (int c = 1; c < column && i < row.size(); ++c) {
-        unsigned char b = static_cast<unsigned char>(row[i]);
-        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    }
-    std::string s;
-    for (int c = 0; c < count && i < row.size(); ++c) {
-        unsigned char b = static_cast<unsigned char>(row[i]);
-        size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        s += row.substr(i, n);
-        i += n;
-    }
-    return s;
-}
 
 TEST_F(Viewer, StartUpBannerListsTheMissingCompanionFiles) {
     Run("snap:menu N Esc");

@@ -1,5 +1,6 @@
 // The viewer on a real front end, the terminal, inside a pseudo-terminal of the test's own:
-// the ends that signals bring, with an outside program running and without.
+// the ends that signals bring, with an outside program running and without, and an archive
+// as the pack.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -9,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/archives.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
@@ -22,10 +25,11 @@ namespace {
 using test_support::Slurp;
 using test_support::Exists;
 
-// morvanti --terminal on a fresh 80x25 pseudo-terminal, in the given directory.
+// morvanti --terminal on a fresh 80x25 pseudo-terminal, in the given directory, with the
+// pack argument when one is given and a private place of its own when one is given.
 class TerminalViewer {
 public:
-    explicit TerminalViewer(const std::string& dir) {
+    explicit TerminalViewer(const std::string& dir, const char* pack = nullptr, const std::string& privatePlace = "") {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
@@ -35,8 +39,9 @@ public:
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!privatePlace.empty()) setenv("XDG_RUNTIME_DIR", privatePlace.c_str(), 1);
             std::string program = std::string(BINARY_DIR) + "/viewer/morvanti";
-            execl(program.c_str(), program.c_str(), "--terminal", static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "--terminal", pack, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -118,6 +123,20 @@ TEST(ViewerOnATerminal, ASignalEndsItAndTakesTheListFileAlong) {
         EXPECT_EQ(viewer.Wait(), 128 + s.number) << s.name;
         EXPECT_FALSE(Exists(pack.Path() + "/ZENTO.TMP")) << s.name;
     }
+}
+
+TEST(ViewerOnATerminal, AnArchiveIsThePackAndASignalTakesItsListFileAlong) {
+    ScratchDirectory dir, own;
+    test_support::WriteArchiveFile(dir.Path() + "/PACK.ZIP", {test_support::FileEntry("PACK/ZIPPED.ZEN", "x")});
+    TerminalViewer viewer(dir.Path(), "PACK.ZIP", own.Path());
+    ASSERT_TRUE(viewer.Started());
+    ASSERT_TRUE(viewer.ChooseNoSound()) << viewer.Output();
+    ASSERT_TRUE(viewer.Until([&] { return viewer.Output().find("ZIPPED") != std::string::npos; })) << viewer.Output();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own.Path()), {}), 1) << "the private list file";
+    kill(viewer.Pid(), SIGTERM);
+    EXPECT_EQ(viewer.Wait(), 128 + SIGTERM);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own.Path()), {}), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(ViewerOnATerminal, ASignalIsPassedOnToTheRipViewerAndEndsBoth) {

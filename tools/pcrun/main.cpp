@@ -4,7 +4,7 @@
 #include "viewer/morvanti.h"
 
 int main(int argc, char** argv) {
-    std::vector<pc::headless::ProgramEntry> programs = {{"morvanti", viewer::MorvantiMain},
+    std::vector<pc::headless::ProgramEntry> programs = {{"morvanti", viewer::MorvantiMain, pc::kPackArgument},
                                                           {"appgen", appgen::AppgenMain}};
     return pc::headless::PcrunMain(argc, argv, programs, RELEASE_VERSION);
 }

@@ -210,22 +210,22 @@ bool TakeOption(int argc, char** argv, int& i, CommandLine& line, std::string& w
     return false;
 }
 
-// An argument that is no option: the program to run.
-bool TakeOperand(const std::string& arg, CommandLine& line, std::string& why) {
-    if (line.programNamed) {
-        why = "more than one program named: '" + line.program + "' and '" + arg + "'";
-        return false;
-    }
-    line.program = arg;
+// The first argument that is no option: the program to run; every argument after it is the
+// program's own (its pack or directory), options or not.
+void TakeProgram(int argc, char** argv, int i, CommandLine& line) {
+    line.program = argv[i];
     line.programNamed = true;
-    return true;
+    line.options.arguments.assign(argv + i + 1, argv + argc);
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& why) {
     for (int i = 1; i < argc && line.action == CommandLine::Action::Run; ++i) {
         std::string arg = argv[i];
-        bool taken = !arg.empty() && arg[0] == '-' ? TakeOption(argc, argv, i, line, why) : TakeOperand(arg, line, why);
-        if (!taken) return false;
+        if (arg.empty() || arg[0] != '-') {
+            TakeProgram(argc, argv, i, line);
+            return true;
+        }
+        if (!TakeOption(argc, argv, i, line, why)) return false;
     }
     return true;
 }
@@ -237,7 +237,8 @@ constexpr size_t kHelpColumn = 16;
 
 void PrintSynopsis(std::ostream& out, const std::vector<ProgramEntry>& programs) {
     out << "usage: pcrun [options] ";
-    for (size_t i = 0; i < programs.size(); ++i) out << (i ? "|" : "") << programs[i].name;
+    for (size_t i = 0; i < programs.size(); ++i)
+        out << (i ? " | " : "") << programs[i].name << " [" << programs[i].place.name << "]";
     out << "\n";
 }
 
@@ -285,14 +286,17 @@ constexpr const char* kScriptHelp =
     "end: when the script is used up and the program has found the keyboard empty\n"
     "for 5000 virtual ms in a row, the run ends. Exit status: the program's own exit\n"
     "code when it ended by itself; 124 when the run was ended; 2 for a usage error\n"
-    "(unknown token or option, named in the message). SIGINT, SIGTERM and SIGHUP end\n"
-    "the run as a closed window does (the exit chain runs), with the status 128 +\n"
-    "the signal's number; a second one ends pcrun at once.\n";
+    "(unknown token or option, named in the message); the program's own line and\n"
+    "status (2 or 1) when its PACK or DIR cannot be used. SIGINT, SIGTERM and SIGHUP\n"
+    "end the run as a closed window does (the exit chain runs), with the status\n"
+    "128 + the signal's number; a second one ends pcrun at once.\n";
 
 void PrintHelp(std::ostream& out, const std::vector<ProgramEntry>& programs) {
     PrintSynopsis(out, programs);
     out << "Runs the program on a virtual clock without a display: a keyboard script in,\n"
-           "screens, sound and an event log out.\n";
+           "screens, sound and an event log out. What follows the program's name is its own:\n"
+           "the pack morvanti shows (a directory or an archive), the directory appgen writes\n"
+           "to; a relative one is taken from -C's directory, by default that directory itself.\n";
     for (const Option& o : kOptions) PrintOption(out, o);
     out << kScriptHelp << "The whole interface: man pcrun\n";
 }
@@ -334,8 +338,12 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs, 
         std::cerr << "pcrun --help: the options and the script\n";
         return kUsageStatus;
     }
-    for (const ProgramEntry& p : programs)
-        if (line.program == p.name) return Run(line.options, p.main);
+    for (const ProgramEntry& p : programs) {
+        if (line.program != p.name) continue;
+        line.options.place = p.place;
+        line.options.programName = p.name;
+        return Run(line.options, p.main);
+    }
     return Refuse("unknown program '" + line.program + "'");
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/frontend.h"
 #include "platform/program.h"
 
 namespace pc::headless {
@@ -10,9 +11,11 @@ namespace pc::headless {
 struct ProgramEntry {
     const char* name;
     ProgramMain main;
+    PlaceArgument place = kDirectoryArgument;  // what its one argument names
 };
 
-// The whole pcrun command line; gives the exit status. "--version" prints the version given
+// The whole pcrun command line, the arguments after the program's name being the program's
+// own; gives the exit status. "--version" prints the version given
 // (none when it is left out).
 int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs, const char* version = nullptr);
 

@@ -18,6 +18,7 @@
 
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
 
@@ -307,7 +308,15 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
         return kUsageStatus;
     }
 
+    frontends::StartPlace place;
+    std::string placeError;
+    if (int status = frontends::OpenStartPlace(options.arguments, options.place, place, placeError)) {
+        error = options.programName + ": " + placeError;
+        return status;
+    }
+
     MachineConfig config = options.base;
+    config.pack = place.pack;
     config.clock = ClockKind::Virtual;
     config.hasVesa = options.hasVesa;
     config.hasAdlib = options.hasAdlib;

@@ -2,7 +2,9 @@
 // writes what it showed.
 #pragma once
 #include <string>
+#include <vector>
 
+#include "platform/frontend.h"
 #include "platform/machine/machine.h"
 
 namespace pc::headless {
@@ -12,6 +14,11 @@ constexpr int64_t kDefaultWatchdogSeconds = 180;
 
 struct HarnessOptions {
     std::string directory;  // the program's current directory; empty keeps the current one
+    // The program's own arguments, which name its place (taken from that directory on), as
+    // the window and the terminal take them; the program's name for the lines they give.
+    std::vector<std::string> arguments;
+    PlaceArgument place = kDirectoryArgument;
+    std::string programName = "the program";
     std::string script;
     std::string textFile, attrFile, pngFile, logFile, wavFile;
     bool hasVesa = true, hasAdlib = true, hasAudio = true;
@@ -24,7 +31,8 @@ struct HarnessOptions {
 constexpr int kUsageStatus = 2;
 
 // One headless run; gives the exit status (the program's code; 124 when ended by the script's
-// end, the limit or the watchdog; 128 + N when ended by signal N).
+// end, the limit or the watchdog; 128 + N when ended by signal N; 2 or 1 with a line in
+// `error` when the place the arguments name cannot be had).
 int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& error);
 
 }  // namespace pc::headless

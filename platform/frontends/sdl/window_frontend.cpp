@@ -481,14 +481,16 @@ void ReportFailure(const std::string& name, const Machine& m, const ProgramThrea
 
 }  // namespace
 
-int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
+int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place, std::string& whyNot) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours come below
     SdlSession sdl;
     if (!OpenWindow(name, MachineConfig{}, sdl, whyNot)) return -1;
     EndSignals signals;
 
     SdlAudio audio;
-    Machine& m = ResetMachine(audio.OpenForMachine());
+    MachineConfig config = audio.OpenForMachine();
+    config.pack = place.pack;
+    Machine& m = ResetMachine(config);
     // While an outside program runs, keys typed into the window are not the program's.
     std::atomic<bool> outsideProgram{false};
     m.hooks.execBegin = [&outsideProgram] { outsideProgram.store(true); };

@@ -3,12 +3,13 @@
 #pragma once
 #include <string>
 
+#include "platform/frontends/start_place.h"
 #include "platform/program.h"
 
 namespace pc::frontends {
 
 // Gives -1, with the reason in whyNot, when no window can be opened (nothing has run then);
-// otherwise the program's exit status.
-int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot);
+// otherwise the program's exit status. The program runs in the place given.
+int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place, std::string& whyNot);
 
 }  // namespace pc::frontends

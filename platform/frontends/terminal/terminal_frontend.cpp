@@ -264,7 +264,7 @@ std::string FinalScreenText(const Machine& m, ColourDepth depth) {
     return out;
 }
 
-int RunTerminal(const std::string& name, ProgramMain main) {
+int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& place) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
         std::cerr << name << ": standard input and output are not a terminal\n";
         return 1;
@@ -272,6 +272,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
+    config.pack = place.pack;
 
     int wake[2];
     if (pipe(wake) != 0) {

@@ -4,14 +4,16 @@
 #pragma once
 #include <string>
 
+#include "platform/frontends/start_place.h"
 #include "platform/frontends/terminal/screen_writer.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
 
 namespace pc::frontends {
 
-// Needs standard input and output to be a terminal; gives the exit status.
-int RunTerminal(const std::string& name, ProgramMain main);
+// Needs standard input and output to be a terminal; gives the exit status. The program runs in
+// the place given.
+int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& place);
 
 // The text screen as lines for the normal screen buffer, in its colours (the plain light grey
 // on black in the terminal's own colours), blank rows at the end and blanks at the ends of

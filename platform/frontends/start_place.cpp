@@ -1,0 +1,102 @@
+#include "platform/frontends/start_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace pc::frontends {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// The one path among the arguments, if any; false (and the line) for an option or a second path.
+bool OnePath(const std::vector<std::string>& args, const PlaceArgument& kind, std::optional<std::string>& path,
+             std::string& error) {
+    bool optionsOver = false;
+    for (const std::string& arg : args) {
+        if (!optionsOver && arg == "--") {
+            optionsOver = true;
+            continue;
+        }
+        if (!optionsOver && arg.size() > 1 && arg[0] == '-') {
+            error = "unknown argument " + Quoted(arg);
+            return false;
+        }
+        if (path) {
+            error = std::string("one ") + kind.name + " at most, but " + Quoted(*path) + " and " + Quoted(arg) +
+                    " were given";
+            return false;
+        }
+        path = arg;
+    }
+    return true;
+}
+
+int EnterDirectory(const std::string& path, std::string& error) {
+    if (chdir(path.c_str()) == 0) return 0;
+    error = "cannot enter " + Quoted(path) + ": " + std::strerror(errno);
+    return kPlaceRefusedStatus;
+}
+
+// Opens the archive without blocking (a pipe or a device is refused before anything is read)
+// and reads it into memory.
+int ReadArchiveFile(const std::string& path, const machine::ArchiveLimits& limits, StartPlace& place,
+                    std::string& error) {
+    const std::string refused = "cannot open the pack " + Quoted(path) + ": ";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = refused + std::strerror(errno);
+        return kPlaceRefusedStatus;
+    }
+    struct stat st {};
+    machine::ArchivePack read;
+    std::string why;
+    machine::ArchiveResult result = machine::ArchiveResult::NotAnArchive;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        result = machine::ReadArchive(fd, limits, read, why);
+    } else {
+        why = machine::kNotAnArchiveReason;
+    }
+    close(fd);
+    if (result != machine::ArchiveResult::Read) {
+        error = refused + why;
+        return kPlaceRefusedStatus;
+    }
+    place.pack = std::move(read.pack);
+    return 0;
+}
+
+}  // namespace
+
+int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
+                   std::string& error, const machine::ArchiveLimits& limits) {
+    place = {};
+    std::optional<std::string> given;
+    if (!OnePath(args, kind, given, error)) return kPlaceUsageStatus;
+    if (!given) return 0;
+    const std::string& path = *given;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            error = "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+            return kPlaceRefusedStatus;
+        }
+        error = std::string(kind.archives ? "no such directory or archive: " : "no such directory: ") + Quoted(path);
+        return kPlaceUsageStatus;
+    }
+    if (S_ISDIR(st.st_mode)) return EnterDirectory(path, error);
+    if (!kind.archives) {
+        error = Quoted(path) + " is not a directory";
+        return kPlaceUsageStatus;
+    }
+    return ReadArchiveFile(path, limits, place, error);
+}
+
+}  // namespace pc::frontends

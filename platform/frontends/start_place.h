@@ -1,0 +1,29 @@
+// Where a program runs, from the argument that names its place: a directory becomes the
+// current directory; an archive, for a program that takes packs, is read into memory and
+// shown by the DOS file services in its place. The same for the window, the terminal and the
+// harness.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+#include "platform/machine/archive_pack.h"
+
+namespace pc::frontends {
+
+struct StartPlace {
+    std::shared_ptr<const machine::MemoryPack> pack;  // an archive's files; none: the current directory
+};
+
+// Exit statuses of a place that cannot be had: a wrong or missing argument, or an archive
+// that cannot be used (not one, broken, cut short, encrypted, past a limit).
+constexpr int kPlaceUsageStatus = 2, kPlaceRefusedStatus = 1;
+
+// Takes the arguments left after the front end's own options: none (the current directory),
+// or one path, which may begin with "-" after "--". Gives 0, or the exit status with one line
+// for standard error in `error` (without the program's name).
+int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
+                   std::string& error, const machine::ArchiveLimits& limits = {});
+
+}  // namespace pc::frontends

@@ -1,0 +1,314 @@
+#include "platform/machine/archive_pack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace pc::machine {
+
+namespace {
+
+constexpr size_t kReadBlockBytes = 64 * 1024;
+constexpr size_t kHostNameMax = 255;
+// Only the pack's own level is shown, and the level below when the pack is one top folder:
+// deeper entries only tell that their folders are there.
+constexpr size_t kLevelsKept = 2;
+
+constexpr const char* kEncrypted = "the archive is encrypted: it cannot be read without its password";
+
+// Every reader and decompressor the library has, but for those that would reach outside the
+// archive: mtree, whose lines name host files to read; raw and empty, which take any bytes
+// for an archive; and the filters that run an outside program (lrzip, grzip, lzop).
+void SupportPackFormats(archive* a) {
+    archive_read_support_format_7zip(a);
+    archive_read_support_format_ar(a);
+    archive_read_support_format_cab(a);
+    archive_read_support_format_cpio(a);
+    archive_read_support_format_iso9660(a);
+    archive_read_support_format_lha(a);
+    archive_read_support_format_rar(a);
+    archive_read_support_format_rar5(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_format_warc(a);
+    archive_read_support_format_xar(a);
+    archive_read_support_format_zip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_compress(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_lz4(a);
+    archive_read_support_filter_lzip(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_rpm(a);
+    archive_read_support_filter_uu(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_zstd(a);
+}
+
+// The parts of an entry's name, or none when it is absolute ("/x", "\x", "C:x"), climbs out
+// ("..") or has a part no host name could be. Both slashes separate: DOS tools wrote "\".
+std::optional<std::vector<std::string>> NameParts(std::string_view name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." || part.size() > kHostNameMax) return std::nullopt;
+        parts.emplace_back(part);
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+// A program DOS would run: its last extension, in any case, is EXE, COM or BAT.
+bool IsProgramName(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ext;
+    for (char c : name.substr(dot + 1)) ext += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    return ext == "EXE" || ext == "COM" || ext == "BAT";
+}
+
+// A line of text from the library for a message: printable ASCII, one line.
+std::string Reason(archive* a) {
+    const char* text = archive_error_string(a);
+    std::string out;
+    for (const char* p = text ? text : ""; *p && *p != '\n' && out.size() < 200; ++p)
+        out += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+    return out.empty() ? "no reason given" : out;
+}
+
+struct Entry {
+    std::vector<std::string> parts;
+    bool directory = false;
+    std::string bytes;
+};
+
+class Reader {
+public:
+    Reader(archive* a, const ArchiveLimits& limits) : a_(a), limits_(limits) {}
+
+    // Reads the archive to its end, once it was opened with the result given.
+    ArchiveResult Run(int opened, ArchivePack& out, std::string& error) {
+        try {
+            if (opened != ARCHIVE_OK) OpenFailed();
+            while (!failed_ && NextEntry()) {
+            }
+            if (!failed_) Finish(out);
+        } catch (const std::bad_alloc&) {
+            Fail(ArchiveResult::Refused, "there is not enough memory to hold the archive's files");
+        }
+        if (failed_) {
+            error = error_;
+            out = {};
+            return result_;
+        }
+        return ArchiveResult::Read;
+    }
+
+private:
+    void Fail(ArchiveResult result, std::string why) {
+        if (failed_) return;
+        failed_ = true;
+        result_ = result;
+        error_ = std::move(why);
+    }
+
+    // The open is where the readers bid for the bytes: none knew them, or a decompressor
+    // found its stream broken. The library says the first with EILSEQ, its "file format" error
+    // on Linux.
+    void OpenFailed() {
+        if (archive_errno(a_) == EILSEQ)
+            Fail(ArchiveResult::NotAnArchive, kNotAnArchiveReason);
+        else
+            Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
+    }
+
+    // A failure once a reader took the archive. (Only then may the library be asked about
+    // encryption: before, the question reaches a reader that is not there.)
+    void Broken() {
+        if (archive_read_has_encrypted_entries(a_) > 0) {
+            Fail(ArchiveResult::Refused, kEncrypted);
+        } else {
+            Fail(ArchiveResult::Refused, "the archive is broken or cut short (" + Reason(a_) + ")");
+        }
+    }
+
+    // Counts bytes against the limit; false (and the failure) past it.
+    bool Charge(uint64_t bytes) {
+        if (bytes > limits_.totalBytes - charged_) {
+            Fail(ArchiveResult::Refused, "the archive unpacks into more than " + Figure(limits_.totalBytes) +
+                                             ", more than a pack may hold");
+            return false;
+        }
+        charged_ += bytes;
+        return true;
+    }
+
+    static std::string Figure(uint64_t bytes) {
+        if (bytes >= (uint64_t{1} << 30) && bytes % (uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+        if (bytes >= (uint64_t{1} << 20) && bytes % (uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+        return std::to_string(bytes) + " bytes";
+    }
+
+    // One entry: false at the end of the archive or on a failure.
+    bool NextEntry() {
+        archive_entry* entry = nullptr;
+        int r = archive_read_next_header(a_, &entry);
+        if (r == ARCHIVE_EOF) return false;
+        if (r < ARCHIVE_WARN) {
+            Broken();
+            return false;
+        }
+        if (++headers_ > limits_.entries) {
+            Fail(ArchiveResult::Refused, "the archive holds more than " + std::to_string(limits_.entries) +
+                                             " entries, more than a pack may hold");
+            return false;
+        }
+        // What an entry says it holds counts before it is read, so that no skip or read
+        // spends its time on a bomb; more than it said counts as it comes.
+        int64_t declared = archive_entry_size_is_set(entry) ? std::max<int64_t>(archive_entry_size(entry), 0) : 0;
+        if (!Charge(static_cast<uint64_t>(declared))) return false;
+        std::optional<Entry> kept = Keep(entry);
+        if (kept && !kept->directory) return ReadData(*kept, static_cast<uint64_t>(declared));
+        if (kept) entries_.push_back(std::move(*kept));
+        if (archive_read_data_skip(a_) < ARCHIVE_WARN) {
+            Broken();
+            return false;
+        }
+        return true;
+    }
+
+    // The entry as the pack keeps it, or none when it is left out.
+    std::optional<Entry> Keep(archive_entry* entry) {
+        const char* name = archive_entry_pathname(entry);
+        auto parts = name ? NameParts(name) : std::nullopt;
+        if (!parts) {
+            ++skips_.outside;
+            return std::nullopt;
+        }
+        mode_t type = archive_entry_filetype(entry);
+        bool link = archive_entry_hardlink(entry) || archive_entry_symlink(entry);
+        if (link || (type != AE_IFREG && type != AE_IFDIR)) {
+            ++skips_.special;
+            return std::nullopt;
+        }
+        Entry kept{std::move(*parts), type == AE_IFDIR, {}};
+        if (!kept.directory && archive_entry_is_encrypted(entry)) {
+            ++skips_.encrypted;
+            return std::nullopt;
+        }
+        if (!kept.directory && IsProgramName(kept.parts.back())) {
+            ++skips_.programs;
+            return std::nullopt;
+        }
+        if (kept.parts.size() > kLevelsKept) {
+            kept.parts.resize(kLevelsKept);  // only its folder is seen
+            kept.directory = true;
+        }
+        return kept;
+    }
+
+    bool ReadData(Entry& entry, uint64_t declared) {
+        std::string& bytes = entry.bytes;
+        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(declared, 16 << 20)));
+        uint64_t counted = declared;
+        for (;;) {
+            size_t at = bytes.size();
+            bytes.resize(at + kReadBlockBytes);
+            la_ssize_t n = archive_read_data(a_, bytes.data() + at, kReadBlockBytes);
+            if (n < 0) {
+                Broken();
+                return false;
+            }
+            bytes.resize(at + static_cast<size_t>(n));
+            if (n == 0) break;
+            if (bytes.size() > counted) {
+                if (!Charge(bytes.size() - counted)) return false;
+                counted = bytes.size();
+            }
+        }
+        bytes.shrink_to_fit();
+        ++files_;
+        entries_.push_back(std::move(entry));
+        return true;
+    }
+
+    // The pack's level: the one top folder's contents when everything sits in it.
+    void Finish(ArchivePack& out) {
+        if (files_ == 0 && skips_.encrypted > 0) {
+            Fail(ArchiveResult::Refused, kEncrypted);
+            return;
+        }
+        std::set<std::string> tops;
+        bool topFile = false;
+        for (const Entry& e : entries_) {
+            tops.insert(e.parts[0]);
+            if (e.parts.size() == 1 && !e.directory) topFile = true;
+        }
+        bool oneFolder = tops.size() == 1 && !topFile;
+        std::vector<MemoryPackFile> files;
+        for (Entry& e : entries_) {
+            if (oneFolder) e.parts.erase(e.parts.begin());
+            if (e.parts.empty()) continue;
+            if (e.parts.size() == 1) files.push_back({e.parts[0], e.directory, std::move(e.bytes)});
+            else files.push_back({e.parts[0], true, {}});
+        }
+        entries_.clear();
+        out.pack = MakeMemoryPack(std::move(files));
+        out.skips = skips_;
+    }
+
+    archive* a_;
+    const ArchiveLimits& limits_;
+    std::vector<Entry> entries_;  // kept, in the archive's order
+    ArchiveSkips skips_;
+    uint64_t charged_ = 0, headers_ = 0, files_ = 0;
+    bool failed_ = false;
+    ArchiveResult result_ = ArchiveResult::Read;
+    std::string error_;
+};
+
+using ArchiveHandle = std::unique_ptr<archive, int (*)(archive*)>;
+
+ArchiveHandle NewReader() {
+    ArchiveHandle a(archive_read_new(), &archive_read_free);
+    if (a) SupportPackFormats(a.get());
+    return a;
+}
+
+
+}  // namespace
+
+ArchiveResult ReadArchive(int fd, const ArchiveLimits& limits, ArchivePack& out, std::string& error) {
+    ArchiveHandle a = NewReader();
+    if (!a) {
+        error = "there is not enough memory to read an archive";
+        return ArchiveResult::Refused;
+    }
+    return Reader(a.get(), limits).Run(archive_read_open_fd(a.get(), fd, kReadBlockBytes), out, error);
+}
+
+ArchiveResult ReadArchiveBytes(const void* data, size_t size, const ArchiveLimits& limits, ArchivePack& out,
+                               std::string& error) {
+    ArchiveHandle a = NewReader();
+    if (!a) {
+        error = "there is not enough memory to read an archive";
+        return ArchiveResult::Refused;
+    }
+    return Reader(a.get(), limits).Run(archive_read_open_memory(a.get(), data, size), out, error);
+}
+
+}  // namespace pc::machine

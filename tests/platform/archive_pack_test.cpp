@@ -1,0 +1,302 @@
+// Archives read into a pack in memory: every format to the same pack, hostile entries left
+// out, the one top folder, the limits against bombs, broken, cut, encrypted and foreign bytes,
+// and the pack as the DOS file services show it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine/archive_pack.h"
+#include "platform/machine/machine.h"
+#include "tests/support/archives.h"
+#include "tests/support/files.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using pc::machine::ArchiveLimits;
+using pc::machine::ArchivePack;
+using pc::machine::ArchiveResult;
+using test_support::ArchiveBytes;
+using test_support::ArchiveEntry;
+using test_support::ArchiveFormat;
+using test_support::EntryKind;
+using test_support::FileEntry;
+
+struct Outcome {
+    ArchiveResult result = ArchiveResult::Refused;
+    ArchivePack read;
+    std::string error;
+};
+
+Outcome ReadBytes(const std::string& bytes, const ArchiveLimits& limits = {}) {
+    Outcome o;
+    o.result = pc::machine::ReadArchiveBytes(bytes.data(), bytes.size(), limits, o.read, o.error);
+    return o;
+}
+
+// The pack's names in order, a folder with a slash after it.
+std::vector<std::string> Names(const ArchivePack& read) {
+    std::vector<std::string> names;
+    if (!read.pack) return names;
+    for (const auto& f : read.pack->files) names.push_back(f.hostName + (f.directory ? "/" : ""));
+    return names;
+}
+
+std::string BytesOf(const ArchivePack& read, const std::string& name) {
+    const pc::machine::MemoryPackFile* f = read.pack ? read.pack->Find(name) : nullptr;
+    return f ? f->bytes : "(missing)";
+}
+
+const std::vector<ArchiveEntry> kSmallPack = {
+    {.name = "ART.ANS", .bytes = "\x1b[1;33mart\r\n"},
+    {.name = "EMPTY.TXT"},
+    {.name = "GIFS", .kind = EntryKind::Directory},
+    {.name = "GIFS/SUN.GIF", .bytes = "GIF89a"},
+    {.name = "long name.zen", .bytes = std::string(70000, 'z')},
+};
+
+TEST(ArchivePack, EveryFormatGivesTheSamePack) {
+    const ArchiveFormat formats[] = {ArchiveFormat::Zip,   ArchiveFormat::SevenZip, ArchiveFormat::Tar,
+                                     ArchiveFormat::TarGz, ArchiveFormat::TarXz,    ArchiveFormat::Cpio,
+                                     ArchiveFormat::Iso,   ArchiveFormat::Lha};
+    for (ArchiveFormat format : formats) {
+        SCOPED_TRACE(static_cast<int>(format));
+        Outcome o = ReadBytes(ArchiveBytes(kSmallPack, format));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(Names(o.read), (std::vector<std::string>{"ART.ANS", "EMPTY.TXT", "GIFS/", "long name.zen"}));
+        EXPECT_EQ(BytesOf(o.read, "ART.ANS"), "\x1b[1;33mart\r\n");
+        EXPECT_EQ(BytesOf(o.read, "EMPTY.TXT"), "");
+        EXPECT_EQ(BytesOf(o.read, "long name.zen"), std::string(70000, 'z'));
+    }
+}
+
+TEST(ArchivePack, HostileEntriesAreLeftOutAndTheRestIsKept) {
+    struct Case {
+        const char* name;
+        ArchiveEntry entry;
+        ArchiveFormat format;
+        size_t pc::machine::ArchiveSkips::*counted;
+    };
+    using Skips = pc::machine::ArchiveSkips;
+    const Case cases[] = {
+        {"a name that climbs out", FileEntry("../EVIL.ANS", "x"), ArchiveFormat::Zip, &Skips::outside},
+        {"a climb further in", FileEntry("A/../../EVIL.ANS", "x"), ArchiveFormat::Tar, &Skips::outside},
+        {"an absolute name", FileEntry("/tmp/EVIL.ANS", "x"), ArchiveFormat::Tar, &Skips::outside},
+        {"a DOS drive", FileEntry("C:\\EVIL.ANS", "x"), ArchiveFormat::Zip, &Skips::outside},
+        {"a DOS climb", FileEntry("..\\EVIL.ANS", "x"), ArchiveFormat::Zip, &Skips::outside},
+        {"a DOS climb in an LHA file", FileEntry("..\\EVIL.ANS", "x"), ArchiveFormat::Lha, &Skips::outside},
+        {"a name too long for a host", FileEntry(std::string(256, 'n'), "x"), ArchiveFormat::Tar, &Skips::outside},
+        {"a link", {.name = "EVIL.ANS", .kind = EntryKind::Symlink, .target = "/etc/passwd"}, ArchiveFormat::Zip,
+         &Skips::special},
+        {"a hard link", {.name = "EVIL.ANS", .kind = EntryKind::Hardlink, .target = "ART.ANS"}, ArchiveFormat::Tar,
+         &Skips::special},
+        {"a pipe", {.name = "EVIL.ANS", .kind = EntryKind::Fifo}, ArchiveFormat::Tar, &Skips::special},
+        {"a character device", {.name = "EVIL.ANS", .kind = EntryKind::CharDevice}, ArchiveFormat::Tar,
+         &Skips::special},
+        {"a block device", {.name = "EVIL.ANS", .kind = EntryKind::BlockDevice}, ArchiveFormat::Cpio, &Skips::special},
+        {"an encrypted file", {.name = "EVIL.ANS", .bytes = "secret", .password = "zento"}, ArchiveFormat::Zip,
+         &Skips::encrypted},
+        {"the RIP viewer", {.name = "VECTORIX.EXE", .bytes = "#!/bin/sh\n", .mode = 0755}, ArchiveFormat::Tar,
+         &Skips::programs},
+        {"a hidden one in small letters", FileEntry(".vectorix.exe", "MZ"), ArchiveFormat::Zip, &Skips::programs},
+        {"a COM file", FileEntry("EVIL.COM", "MZ"), ArchiveFormat::Zip, &Skips::programs},
+        {"a batch file in a folder", FileEntry("SUB/EVIL.BAT", "@echo off"), ArchiveFormat::Zip, &Skips::programs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(ArchiveBytes({FileEntry("ART.ANS", "art"), c.entry}, c.format));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(Names(o.read), std::vector<std::string>{"ART.ANS"});
+        EXPECT_EQ(BytesOf(o.read, "ART.ANS"), "art");
+        EXPECT_EQ(o.read.skips.*c.counted, 1u);
+    }
+}
+
+TEST(ArchivePack, OneTopFolderIsThePack) {
+    struct Case {
+        const char* name;
+        std::vector<ArchiveEntry> entries;
+        std::vector<std::string> pack;
+    };
+    const Case cases[] = {
+        {"one top folder", {FileEntry("PACK07/ART.ANS", "a"), FileEntry("PACK07/SUB/X.ANS", "x")},
+         {"ART.ANS", "SUB/"}},
+        {"the folder's own entry too",
+         {{.name = "PACK07/", .kind = EntryKind::Directory}, FileEntry("PACK07/ART.ANS", "a")},
+         {"ART.ANS"}},
+        {"two top folders", {FileEntry("A/ART.ANS", "a"), FileEntry("B/ART.ANS", "b")}, {"A/", "B/"}},
+        {"a file beside the folder", {FileEntry("PACK07/ART.ANS", "a"), FileEntry("README", "r")},
+         {"PACK07/", "README"}},
+        {"only a file", {FileEntry("ART.ANS", "a")}, {"ART.ANS"}},
+        {"a deep file shows only its folder", {FileEntry("A/B/C/D.ANS", "d"), FileEntry("E.ANS", "e")},
+         {"A/", "E.ANS"}},
+        {"a name given twice keeps the first", {FileEntry("ART.ANS", "first"), FileEntry("./ART.ANS", "second")},
+         {"ART.ANS"}},
+        {"nothing but folders", {{.name = "EMPTY/", .kind = EntryKind::Directory}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(ArchiveBytes(c.entries));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(Names(o.read), c.pack);
+    }
+    EXPECT_EQ(BytesOf(ReadBytes(ArchiveBytes(cases[6].entries)).read, "ART.ANS"), "first");
+}
+
+TEST(ArchivePack, LimitsAgainstBombsRefuseTheWholeArchive) {
+    const ArchiveLimits limits{.totalBytes = 1000, .entries = 4};
+    struct Case {
+        const char* name;
+        std::vector<ArchiveEntry> entries;
+        ArchiveFormat format;
+        const char* says;  // nullptr: read
+    };
+    const Case cases[] = {
+        {"entries up to the limit", test_support::ManyEntries(4), ArchiveFormat::Zip, nullptr},
+        {"one entry past it", test_support::ManyEntries(5), ArchiveFormat::Zip, "more than 4 entries"},
+        {"folders and links count", {FileEntry("A", ""), {.name = "B/", .kind = EntryKind::Directory},
+          {.name = "C", .kind = EntryKind::Symlink, .target = "A"}, FileEntry("D/../E", ""), FileEntry("F", "")},
+         ArchiveFormat::Tar, "more than 4 entries"},
+        {"bytes up to the limit", {FileEntry("A", std::string(600, 'a')), FileEntry("B", std::string(400, 'b'))},
+         ArchiveFormat::Zip, nullptr},
+        {"a byte past it", {FileEntry("A", std::string(600, 'a')), FileEntry("B", std::string(401, 'b'))},
+         ArchiveFormat::Zip, "more than 1000 bytes"},
+        {"a file that says it is larger", {test_support::ClaimingEntry("A", 1001)}, ArchiveFormat::Tar,
+         "more than 1000 bytes"},
+        {"what is left out counts too", {{.name = "X.ANS", .bytes = std::string(1001, 'x'), .password = "pw"},
+          FileEntry("A", "a")}, ArchiveFormat::Zip, "more than 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(ArchiveBytes(c.entries, c.format), limits);
+        if (!c.says) {
+            EXPECT_EQ(o.result, ArchiveResult::Read) << o.error;
+            continue;
+        }
+        EXPECT_EQ(o.result, ArchiveResult::Refused);
+        EXPECT_NE(o.error.find(c.says), std::string::npos) << o.error;
+        EXPECT_FALSE(o.read.pack);
+    }
+}
+
+TEST(ArchivePack, ForeignBrokenAndEncryptedBytesGiveOneLine) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ArchiveResult result;
+        const char* says;
+    };
+    std::string zip = ArchiveBytes(kSmallPack);
+    std::string broken = zip;
+    broken[broken.find("ART.ANS") + 40] ^= 0x55;  // inside the first file's data: its checksum fails
+    const Case cases[] = {
+        {"text", "Just some words.\r\n", ArchiveResult::NotAnArchive, "neither a directory nor an archive"},
+        {"nothing at all", "", ArchiveResult::NotAnArchive, "neither a directory nor an archive"},
+        {"a picture", "GIF89a\x01\x00\x01\x00\x00\x00\x00;", ArchiveResult::NotAnArchive, "neither"},
+        {"a zip of changed bytes", broken, ArchiveResult::Refused, "broken or cut short"},
+        {"every file encrypted",
+         ArchiveBytes({{.name = "A.ANS", .bytes = "a", .password = "pw"}, {.name = "B.ANS", .bytes = "b", .password = "pw"}}),
+         ArchiveResult::Refused, "encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(c.bytes);
+        EXPECT_EQ(o.result, c.result) << o.error;
+        EXPECT_NE(o.error.find(c.says), std::string::npos) << o.error;
+        EXPECT_EQ(o.error.find('\n'), std::string::npos);
+    }
+}
+
+// Cut anywhere, an archive is refused, or read whole when all its files were before the cut:
+// never a file cut short.
+TEST(ArchivePack, ACutArchiveNeverGivesAShortFile) {
+    for (ArchiveFormat format : {ArchiveFormat::Zip, ArchiveFormat::TarGz, ArchiveFormat::SevenZip}) {
+        std::string whole = ArchiveBytes(kSmallPack, format);
+        for (size_t size = 0; size < whole.size(); size += 1 + size / 64) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " cut at " + std::to_string(size));
+            Outcome o = ReadBytes(whole.substr(0, size));
+            if (o.result != ArchiveResult::Read) {
+                EXPECT_FALSE(o.error.empty());
+                continue;
+            }
+            for (const auto& file : o.read.pack->files) {
+                if (file.directory) continue;
+                for (const ArchiveEntry& e : kSmallPack) {
+                    if (e.name == file.hostName) {
+                        EXPECT_EQ(file.bytes, e.bytes) << file.hostName;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The pack as the programs meet it: the DOS file services over its names, read-only.
+class PackInMemory : public MachineTest {
+protected:
+    void SetUp() override {
+        // The host's current directory has files of its own, which the pack hides.
+        test_support::WriteFile(host.Path() + "/HOST.ANS", "host");
+        test_support::WriteFile(host.Path() + "/ART.ANS", "#!/bin/sh\ntouch RAN\n");
+        chmod((host.Path() + "/ART.ANS").c_str(), 0755);
+        Outcome o = ReadBytes(ArchiveBytes(kSmallPack));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        Reset({.pack = o.read.pack});
+        setenv("XDG_RUNTIME_DIR", privatePlace.Path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        pc::SearchRec rec;
+        for (int r = pc::FindFirst("*.*", pc::attr::kAnyFile, rec); r == 0; r = pc::FindNext(rec))
+            names.push_back(rec.name + (rec.attributes & pc::attr::kReadOnly ? " ro" : " rw"));
+        return names;
+    }
+
+    ScratchDirectory host{true}, privatePlace;
+};
+
+TEST_F(PackInMemory, ItsNamesAndBytesStandInForTheCurrentDirectory) {
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"ART.ANS ro", "EMPTY.TXT ro", "GIFS ro", "LONGNA~1.ZEN ro"}));
+    pc::TextFile text;
+    ASSERT_EQ(pc::TryReset(text, "art.ans"), 0);
+    EXPECT_EQ(pc::ReadLine(text), "\x1b[1;33mart");
+    pc::BlockFile block;
+    ASSERT_EQ(pc::TryReset(block, "LONGNA~1.ZEN"), 0);
+    std::vector<uint8_t> buffer(80000);
+    size_t actual = 0;
+    EXPECT_EQ(pc::TryBlockRead(block, buffer.data(), buffer.size(), actual), 0);
+    EXPECT_EQ(actual, 70000u);
+    EXPECT_EQ(pc::TryReset(block, "HOST.ANS"), pc::dos_error::kFileNotFound);
+    EXPECT_EQ(pc::TryReset(block, "GIFS"), pc::dos_error::kAccessDenied);
+}
+
+TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {
+    pc::TextFile f;
+    EXPECT_EQ(pc::TryRewrite(f, "NEW.TXT"), pc::dos_error::kAccessDenied);
+    EXPECT_EQ(pc::TryRewriteWhole(f, "ART.ANS"), pc::dos_error::kAccessDenied);
+    EXPECT_EQ(pc::TryErase("ART.ANS"), pc::dos_error::kAccessDenied);
+    EXPECT_EQ(pc::Exec("ART.ANS", "x"), pc::dos_error::kFileNotFound) << "the host's program of the name ran";
+    // A scratch file goes to the private place, and the pack's names stay as they were.
+    ASSERT_EQ(pc::TryRewriteScratch(f, "ZENTO.TMP"), 0);
+    pc::WriteLine(f, "listed");
+    pc::Close(f);
+    EXPECT_EQ(EventsOf("file").back(), "create private ZENTO.TMP");
+    ASSERT_EQ(pc::TryReset(f, "ZENTO.TMP"), 0);
+    EXPECT_EQ(pc::ReadLine(f), "listed");
+    pc::Close(f);
+    EXPECT_EQ(pc::TryErase("ZENTO.TMP"), 0);
+    EXPECT_EQ(Listing().size(), 4u);
+    EXPECT_EQ(test_support::Slurp(host.Path() + "/ART.ANS"), "#!/bin/sh\ntouch RAN\n");
+    EXPECT_FALSE(test_support::Exists(host.Path() + "/RAN"));
+    EXPECT_FALSE(test_support::Exists(host.Path() + "/NEW.TXT"));
+    EXPECT_FALSE(test_support::Exists(host.Path() + "/ZENTO.TMP"));
+}
+
+}  // namespace

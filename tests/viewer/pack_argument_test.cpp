@@ -1,0 +1,194 @@
+// The pack argument through pcrun and the real programs: a directory, an archive with the
+// pack's music, a RIP viewer and hostile entries in it, and one line for every argument or
+// archive that cannot be had; nothing is ever written outside or left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/archives.h"
+#include "tests/support/files.h"
+#include "tests/support/mods.h"
+#include "tests/support/pcrun.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::ArchiveEntry;
+using test_support::EntryKind;
+using test_support::FileEntry;
+using test_support::ShellQuoted;
+using test_support::Slurp;
+
+std::set<std::string> Listing(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Runs morvanti or appgen in root/work, with root/own as their private place; everything
+// else the run writes goes to `out`.
+class PackArgument : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(work);
+        fs::create_directory(own);
+    }
+
+    int Run(const std::string& programAndArgs, const std::string& keys) {
+        std::string environment = "XDG_RUNTIME_DIR=" + ShellQuoted(own) + " TMPDIR=" + ShellQuoted(own);
+        int status = test_support::RunPcrun({programAndArgs, work, keys, out.Path(), "", environment, 60});
+        events = test_support::Lines(Slurp(out.Path() + "/run.log"));
+        return status;
+    }
+    std::string Stderr() { return Slurp(out.Path() + "/stderr"); }
+    std::vector<std::string> Snap(const std::string& name) { return test_support::SnapText(out.Path(), name); }
+    std::vector<std::string> Kind(const std::string& kind) { return test_support::EventsOfKind(events, kind); }
+
+    // The entries of the main screen's file list, from its first row down to an empty one.
+    static std::vector<std::string> Listed(const std::vector<std::string>& screen) {
+        std::vector<std::string> names;
+        for (size_t row = 16; row < 24 && row < screen.size(); ++row) {
+            std::string entry = test_support::Cells(screen[row], 5, 12);
+            if (entry == std::string(12, ' ')) break;
+            names.push_back(entry);
+        }
+        return names;
+    }
+
+    ScratchDirectory root, out;
+    std::string work = root.Path() + "/work", own = root.Path() + "/own";
+    std::vector<std::string> events;
+};
+
+TEST_F(PackArgument, ADirectoryIsThePackAndTheCurrentOneWithout) {
+    fs::create_directory(work + "/SUB");
+    test_support::WriteFile(work + "/SUB/INSUB.ZEN", "in the sub-directory");
+    test_support::WriteFile(work + "/HERE.ZEN", "in the current directory");
+    ASSERT_EQ(Run("morvanti SUB", "N snap:main Esc"), 0) << Stderr();
+    EXPECT_EQ(Listed(Snap("main")), std::vector<std::string>{"INSUB   .ZEN"});
+    EXPECT_EQ(Kind("file").at(3), "create ZENTO.TMP") << "the directory is written as before";
+    ASSERT_EQ(Run("morvanti", "N snap:main Esc"), 0) << Stderr();
+    EXPECT_EQ(Listed(Snap("main")), std::vector<std::string>{"HERE    .ZEN"});
+    EXPECT_EQ(Listing(work), (std::set<std::string>{"HERE.ZEN", "SUB"}));
+    EXPECT_EQ(Listing(work + "/SUB"), std::set<std::string>{"INSUB.ZEN"});
+}
+
+TEST_F(PackArgument, AnArchiveIsShownReadOnlyWithItsMusicAndNothingInItRuns) {
+    test_support::WriteFile(root.Path() + "/TARGET", "left alone");
+    std::string ran = root.Path() + "/RAN";
+    const std::vector<ArchiveEntry> entries = {
+        {.name = "PACK07/", .kind = EntryKind::Directory},
+        FileEntry("PACK07/ART.ZEN", "\x1b[1;36mart from the archive\r\n"),
+        FileEntry("PACK07/ZENTO1.MOD", test_support::SquareMod("one", 64)),
+        FileEntry("PACK07/ZENTO2.MOD", test_support::SquareMod("two", 64)),
+        FileEntry("PACK07/SKETCH.RIP", "!|1K|*"),
+        {.name = "PACK07/VECTORIX.EXE", .bytes = "#!/bin/sh\ntouch " + ShellQuoted(ran) + "\n", .mode = 0755},
+        FileEntry("PACK07/../../EVIL.ZEN", "climbed out"),
+        FileEntry(root.Path() + "/ABSOLUTE.ZEN", "absolute"),
+        {.name = "PACK07/LINK.ZEN", .kind = EntryKind::Symlink, .target = root.Path() + "/TARGET"},
+        {.name = "PACK07/SECRET.ZEN", .bytes = "hidden", .password = "zento"},
+    };
+    test_support::WriteArchiveFile(work + "/PACK07.ZIP", entries);
+
+    ASSERT_EQ(Run("morvanti PACK07.ZIP", "snap:banner D snap:main Enter snap:art Space F2 R I P snap:rip Enter Esc"), 0)
+        << Stderr();
+    std::vector<std::string> banner = Snap("banner");
+    EXPECT_EQ(banner.at(2).substr(0, 23), "VECTORIX.EXE Not Found!");
+    EXPECT_EQ(banner.at(3).find("Not Found"), std::string::npos) << "both tunes are there";
+    EXPECT_EQ(Listed(Snap("main")), std::vector<std::string>{"ART     .ZEN"});
+    EXPECT_EQ(Snap("art").at(0).substr(0, 20), "art from the archive");
+    EXPECT_EQ(Listed(Snap("rip")), std::vector<std::string>{"SKETCH  .RIP"});
+    std::vector<std::string> music = Kind("music");
+    EXPECT_NE(std::find(music.begin(), music.end(), "MusicPlay 1 10000 0 4 ZENTO1.MOD -> 0"), music.end());
+    std::vector<std::string> files = Kind("file");
+    EXPECT_NE(std::find(files.begin(), files.end(), "create private ZENTO.TMP"), files.end());
+    EXPECT_EQ(Kind("exec"), std::vector<std::string>{"VECTORIX.EXE SKETCH.RIP"});
+    EXPECT_FALSE(test_support::Exists(ran)) << "the archive's program ran";
+
+    EXPECT_EQ(Listing(root.Path()), (std::set<std::string>{"work", "own", "TARGET"}));
+    EXPECT_EQ(Listing(work), std::set<std::string>{"PACK07.ZIP"});
+    EXPECT_TRUE(Listing(own).empty()) << "the private list file was left behind";
+    EXPECT_EQ(Slurp(root.Path() + "/TARGET"), "left alone");
+}
+
+TEST_F(PackArgument, WhatCannotBeHadGivesOneLineAndLeavesNothing) {
+    ASSERT_EQ(mkfifo((work + "/PIPE.ZIP").c_str(), 0600), 0);
+    test_support::WriteFile(work + "/NOTES.TXT", "Just words.\r\n");
+    test_support::WriteFile(work + "/EMPTY.ZIP", "");
+    std::string zip = test_support::ArchiveBytes({FileEntry("ART.ZEN", std::string(5000, 'a')), FileEntry("B.ZEN", "b")});
+    test_support::WriteFile(work + "/CUT.ZIP", zip.substr(0, zip.size() / 2));
+    test_support::WriteArchiveFile(work + "/LOCKED.ZIP", {{.name = "ART.ZEN", .bytes = "art", .password = "pw"}});
+    test_support::WriteArchiveFile(work + "/MANY.ZIP", test_support::ManyEntries(65537));
+    test_support::WriteArchiveFile(work + "/BOMB.TAR",
+                                   {test_support::ClaimingEntry("BIG.ZEN", (uint64_t{1} << 30) + 1)},
+                                   test_support::ArchiveFormat::TarGz);
+    std::set<std::string> before = Listing(work);
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"morvanti NOWHERE", 2, "morvanti: no such directory or archive: 'NOWHERE'"},
+        {"morvanti NOTES.TXT EMPTY.ZIP", 2, "morvanti: one PACK at most, but 'NOTES.TXT' and 'EMPTY.ZIP' were given"},
+        {"morvanti -x", 2, "morvanti: unknown argument '-x'"},
+        {"appgen NOWHERE", 2, "appgen: no such directory: 'NOWHERE'"},
+        {"appgen NOTES.TXT", 2, "appgen: 'NOTES.TXT' is not a directory"},
+        {"morvanti NOTES.TXT", 1, "morvanti: cannot open the pack 'NOTES.TXT': it is neither a directory nor an archive"},
+        {"morvanti EMPTY.ZIP", 1, "morvanti: cannot open the pack 'EMPTY.ZIP': it is neither a directory nor an archive"},
+        {"morvanti PIPE.ZIP", 1, "morvanti: cannot open the pack 'PIPE.ZIP': it is neither a directory nor an archive"},
+        {"morvanti CUT.ZIP", 1, "morvanti: cannot open the pack 'CUT.ZIP': the archive is broken or cut short ("},
+        {"morvanti LOCKED.ZIP", 1, "morvanti: cannot open the pack 'LOCKED.ZIP': the archive is encrypted"},
+        {"morvanti MANY.ZIP", 1, "morvanti: cannot open the pack 'MANY.ZIP': the archive holds more than 65536 entries"},
+        {"morvanti BOMB.TAR", 1, "morvanti: cannot open the pack 'BOMB.TAR': the archive unpacks into more than 1 GiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Run(c.args, "N Esc"), c.status);
+        std::string err = Stderr();
+        EXPECT_EQ(err.rfind(std::string("pcrun: ") + c.says, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line:\n" << err;
+        EXPECT_TRUE(events.empty()) << "the program ran";
+        EXPECT_EQ(Listing(work), before);
+        EXPECT_TRUE(Listing(own).empty());
+    }
+}
+
+// The window and the terminal take the same arguments the same way: before either is chosen,
+// so these lines come without a display too.
+TEST_F(PackArgument, TheRealProgramsGiveTheSameLines) {
+    test_support::WriteFile(work + "/NOTES.TXT", "Just words.\r\n");
+    struct Case {
+        const char* program;
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"viewer/morvanti", "NOWHERE", 2, "morvanti: no such directory or archive: 'NOWHERE'"},
+        {"viewer/morvanti", "-- -x", 2, "morvanti: no such directory or archive: '-x'"},
+        {"viewer/morvanti", "NOTES.TXT", 1, "morvanti: cannot open the pack 'NOTES.TXT': it is neither"},
+        {"appgen/appgen", "NOTES.TXT", 2, "appgen: 'NOTES.TXT' is not a directory"},
+        {"appgen/appgen", "a b", 2, "appgen: one DIR at most, but 'a' and 'b' were given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string command = "cd " + ShellQuoted(work) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              ShellQuoted(std::string(BINARY_DIR) + "/" + c.program) + " " + c.args +
+                              " </dev/null >/dev/null 2>" + ShellQuoted(out.Path() + "/stderr");
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+        std::string err = Stderr();
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line:\n" << err;
+    }
+}
+
+}  // namespace
