@@ -401,7 +401,7 @@ int Replaceable(const std::string& host) {
 // A fresh regular file beside host, under a hidden name of its own in the current directory,
 // so that the rename which puts it in place stays on one file system.
 int CreateBeside(const std::string& host, TextFile::Impl& file) {
-    static unsigned serial = 0;
+    uint64_t& serial = TheMachine().files.stagedFiles;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string staged = "." + host + "." + std::to_string(getpid()) + "." + std::to_string(++serial);
         int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

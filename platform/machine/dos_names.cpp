@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/dos.h"
+#include "platform/machine/machine.h"
 #include "platform/machine/memory_pack.h"
 
 namespace pc::machine {
@@ -151,17 +152,9 @@ bool SettledAt(const DirectoryStamp& stamp, int64_t readStartNs) {
     return readStartNs - std::max(stamp.modifiedNs, stamp.changedNs) >= bound;
 }
 
-struct ViewCache {
-    std::mutex lock;
-    std::shared_ptr<DirectoryView> view;
-    bool changed = false;  // by our own create or delete since the view was built
-    DirectoryViewStats stats;
-};
+using ViewCache = DosFiles::ViewCache;
 
-ViewCache& Cache() {
-    static ViewCache cache;
-    return cache;
-}
+ViewCache& Cache() { return TheMachine().files.viewCache; }
 
 // Hands out the aliases of a directory in one pass. An alias is up to six letters of the name,
 // "~" and a number, and the extension's first three: LONGNA~1.EXT, and as the number grows the

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/machine/dos_names.h"
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
@@ -225,6 +226,16 @@ struct DosFiles {
     std::mutex outsideLock;
     int outsidePid = 0;
     FileFaultCounts faultCounts;
+    // The DOS view of the current directory, kept until the directory changes, and what
+    // building views cost.
+    struct ViewCache {
+        std::mutex lock;
+        std::shared_ptr<DirectoryView> view;
+        bool changed = false;  // by our own create or delete since the view was built
+        DirectoryViewStats stats;
+    } viewCache;
+    // Numbers the hidden files a whole-file write is staged in, so that none is used twice.
+    uint64_t stagedFiles = 0;
 };
 
 class Mixer;
