@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +172,80 @@ TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScre
     EXPECT_NE(raw.find("48;5;"), std::string::npos);
     EXPECT_EQ(raw.find("38;2;"), std::string::npos) << "no 24-bit colour";
     EXPECT_EQ(raw.find("48;2;"), std::string::npos) << "no 24-bit colour";
+}
+
+// The kinds of SGR a stream holds: "24-bit", "256", "16" (and "bright" for 90-97 and 100-107),
+// "attributes" for bold or reverse.
+std::set<std::string> SgrKinds(const std::string& raw) {
+    std::set<std::string> kinds;
+    for (size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 1)) {
+        size_t end = raw.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || raw[end] != 'm') continue;
+        std::vector<int> p{0};
+        for (size_t i = at + 2; i < end; ++i) {
+            if (raw[i] == ';') p.push_back(0);
+            else p.back() = p.back() * 10 + (raw[i] - '0');
+        }
+        for (size_t k = 0; k < p.size(); ++k) {
+            if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) {
+                kinds.insert(p[k + 1] == 2 ? "24-bit" : "256");
+                k += p[k + 1] == 2 ? 4 : 2;
+            } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 40 && p[k] <= 47)) {
+                kinds.insert("16");
+            } else if ((p[k] >= 90 && p[k] <= 97) || (p[k] >= 100 && p[k] <= 107)) {
+                kinds.insert("16"), kinds.insert("bright");
+            } else if (p[k] == 1 || p[k] == 7) {
+                kinds.insert("attributes");
+            }
+        }
+    }
+    return kinds;
+}
+
+// What each type of terminal gets, by what its terminfo entry says.
+TEST_F(TerminalEndToEnd, EachTerminalTypeGetsWhatItsEntrySays) {
+    struct Case {
+        const char* term;
+        std::set<std::string> kinds;  // empty: refused
+        bool secondScreen;
+    };
+    const Case cases[] = {
+        {"dumb", {}, false},
+        {"vt100", {"attributes"}, false},
+        {"xterm", {"16", "bright"}, true},
+        {"xterm-256color", {"256"}, true},
+        {"screen-256color", {"256"}, true},
+        {"linux", {"16", "bright"}, false},
+        {"no-such-terminal", {"16", "bright"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        std::string caseDir = e2e::TempFolder("terminal_type");
+        Tmux tmux(caseDir);
+        ASSERT_TRUE(tmux.Ok());
+        tmux.Literal(std::string("export TERM=") + c.term);
+        tmux.Keys("Enter");
+        tmux.Record(caseDir + "/raw.txt");
+        tmux.Start(DEMO_PATH);
+        if (c.kinds.empty()) {
+            EXPECT_EQ(tmux.WaitForStatus(), 1);
+            std::string screen = tmux.Screen();
+            EXPECT_NE(screen.find("frontend_demo: this terminal (TERM=dumb) cannot move its cursor"), std::string::npos)
+                << screen;
+            EXPECT_NE(screen.find("--window"), std::string::npos) << screen;
+            EXPECT_EQ(e2e::Slurp(caseDir + "/EXITED.TXT"), "") << "the program never started";
+            continue;
+        }
+        ASSERT_TRUE(tmux.WaitFor("Front end demo")) << tmux.Screen();
+        tmux.Keys("Escape");
+        ASSERT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+        std::string raw = e2e::Slurp(caseDir + "/raw.txt");
+        EXPECT_EQ(SgrKinds(raw), c.kinds);
+        EXPECT_EQ(raw.find("\x1b[?1049h") != std::string::npos, c.secondScreen);
+        std::string screen = tmux.Screen();
+        EXPECT_EQ(screen.find("Last keys:"), std::string::npos) << "nothing of the screen is left\n" << screen;
+        EXPECT_NE(screen.find("Front end demo ended."), std::string::npos) << screen;
+    }
 }
 
 #ifdef MORVANTI_PATH

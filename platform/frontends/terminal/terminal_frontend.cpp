@@ -31,12 +31,12 @@ using namespace pc::machine;
 namespace {
 
 constexpr int kLookEveryMs = 14;
-constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?25l";
-constexpr char kGiveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
 
 // What a signal handler needs: it may have to give the terminal back itself.
 termios savedTermios;
+char giveBackBytes[512];
+size_t giveBackSize = 0;
 volatile sig_atomic_t terminalTaken = 0;
 // An outside program has the terminal: Ctrl+C typed there is its, as the interrupt key is a
 // foreground program's in a shell.
@@ -63,6 +63,12 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
 
+// The terminal as it was: plain colours, the cursor shown, the user's screen again (or, where
+// there is no second screen, a cleared one, so that nothing of the program's is left on it).
+std::string GiveBackText(const TerminalCaps& caps) {
+    return caps.plain + caps.showCursor + (caps.leaveScreen.empty() ? caps.clear : caps.leaveScreen);
+}
+
 void OnSignal(int sig) {
     int savedErrno = errno;
     if (sig == SIGINT && terminalLent) return;  // the outside program got it from the terminal
@@ -70,7 +76,7 @@ void OnSignal(int sig) {
     if (sig != SIGWINCH && endSignals > 1 && terminalTaken) {
         // A second request to end while the first is still being served: give the terminal
         // back here and go.
-        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
+        WriteAll(STDOUT_FILENO, giveBackBytes, giveBackSize);
         tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
         _exit(128 + sig);
     }
@@ -106,7 +112,8 @@ void TerminalSize(int& columns, int& rows) {
 
 class Terminal {
 public:
-    Terminal(Machine& m, ColourDepth depth) : m_(m), writer_(depth) {}
+    Terminal(Machine& m, const TerminalCaps& caps)
+        : m_(m), takeText_(caps.enterScreen + caps.hideCursor), giveText_(GiveBackText(caps)), writer_(caps) {}
 
     void Take() {
         std::lock_guard<std::mutex> hold(lock_);
@@ -116,7 +123,7 @@ public:
     void Give() {
         std::lock_guard<std::mutex> hold(lock_);
         if (!taken_) return;
-        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
+        WriteAll(STDOUT_FILENO, giveText_);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
         taken_ = false;
         terminalTaken = 0;
@@ -190,7 +197,7 @@ private:
     void TakeLocked() {
         if (taken_) return;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
-        WriteAll(STDOUT_FILENO, kTakeScreen, sizeof kTakeScreen - 1);
+        WriteAll(STDOUT_FILENO, takeText_);
         TerminalSize(columns_, rows_);
         writer_.Reset(columns_, rows_);
         dirty_ = true;
@@ -203,6 +210,7 @@ public:
 
 private:
     Machine& m_;
+    const std::string takeText_, giveText_;
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
     int columns_ = 80, rows_ = 25;
@@ -213,19 +221,9 @@ private:
     BlinkPhase shownPhase_;
 };
 
-std::string Sgr(ColourDepth depth, uint32_t fg, uint32_t bg) {
-    std::string out = "\x1b[0;";
-    AppendSgrColour(out, depth, true, fg);
-    out += ';';
-    AppendSgrColour(out, depth, false, bg);
-    return out + "m";
-}
-
 }  // namespace
 
-ColourDepth TerminalColourDepth() { return ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM")); }
-
-std::string FinalScreenText(const Machine& m, ColourDepth depth) {
+std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
     if (!IsTextMode(m.video.mode.load())) return {};
     auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
         size_t at = static_cast<size_t>((row * 80 + col) * 2);
@@ -250,16 +248,17 @@ std::string FinalScreenText(const Machine& m, ColourDepth depth) {
             uint8_t ch, attr;
             cell(row, col, ch, attr);
             attr &= 0x7F;
+            uint32_t fg = DacColour(m, AttributeDacIndex(m, attr & 15));
+            uint32_t bg = DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7));
             if (attr != pen) {
-                out += attr == 0x07 ? std::string("\x1b[0m")
-                                    : Sgr(depth, DacColour(m, AttributeDacIndex(m, attr & 15)),
-                                          DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7)));
+                if (attr == 0x07) out += caps.plain;
+                else AppendPen(out, caps, fg, bg);
                 pen = attr;
             }
-            char32_t c = Cp437ToUnicode(ch);
-            AppendUtf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+            AppendUtf8(out, GlyphFor(caps, TermCell{Cp437ToUnicode(ch), fg, bg}));
         }
-        out += pen >= 0 && pen != 0x07 ? "\x1b[0m\n" : "\n";
+        if (pen >= 0 && pen != 0x07) out += caps.plain;
+        out += '\n';
     }
     return out;
 }
@@ -267,6 +266,13 @@ std::string FinalScreenText(const Machine& m, ColourDepth depth) {
 int RunTerminal(const std::string& name, ProgramMain main) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
         std::cerr << name << ": standard input and output are not a terminal\n";
+        return 1;
+    }
+    const TerminalCaps caps = ThisTerminalsCaps();
+    if (!caps.placesCursor) {
+        const char* term = std::getenv("TERM");
+        std::cerr << name << ": this terminal (TERM=" << (term ? term : "") << ") cannot move its cursor, which the"
+                  << " screen needs; run " << name << " --window on a display, or in a terminal that can\n";
         return 1;
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -286,8 +292,10 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     endSignals = 0;
 
     Machine& m = ResetMachine(config);
-    const ColourDepth depth = TerminalColourDepth();
-    Terminal terminal(m, depth);
+    Terminal terminal(m, caps);
+    std::string giveBack = GiveBackText(caps);
+    giveBackSize = std::min(giveBack.size(), sizeof giveBackBytes);
+    std::copy_n(giveBack.data(), giveBackSize, giveBackBytes);
     terminal.rawTermios_ = RawMode(savedTermios);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
@@ -353,7 +361,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     audio.Close();
     terminal.Draw(true);
     terminal.Give();
-    WriteAll(STDOUT_FILENO, FinalScreenText(m, depth));
+    WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
 
     sigaction(SIGINT, &oldInt, nullptr);
