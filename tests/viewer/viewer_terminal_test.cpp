@@ -34,6 +34,7 @@ public:
             if (chdir(dir.c_str()) != 0) _exit(126);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            setenv("TERM", "xterm-256color", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             std::string program = std::string(BINARY_DIR) + "/viewer/morvanti";
             execl(program.c_str(), program.c_str(), "--terminal", static_cast<char*>(nullptr));
@@ -117,6 +118,11 @@ TEST(ViewerOnATerminal, ASignalEndsItAndTakesTheListFileAlong) {
         kill(viewer.Pid(), s.number);
         EXPECT_EQ(viewer.Wait(), 128 + s.number) << s.name;
         EXPECT_FALSE(Exists(pack.Path() + "/ZENTO.TMP")) << s.name;
+        // The user's screen comes back as it was: nothing is written after xterm's way back to it.
+        const std::string& out = viewer.Output();
+        size_t left = out.rfind("\x1b[?1049l");
+        ASSERT_NE(left, std::string::npos) << s.name;
+        EXPECT_EQ(out.substr(left), "\x1b[?1049l\x1b[23;0;0t") << s.name;
     }
 }
 

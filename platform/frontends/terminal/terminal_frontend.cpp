@@ -359,9 +359,10 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     }
     int code = program.Join();
     audio.Close();
-    terminal.Draw(true);
     terminal.Give();
-    WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
+    // After an end by signal the user's screen is left as it comes back; after the program's
+    // own end its last screen stays readable below the command line.
+    if (endSignal == 0) WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
 
     sigaction(SIGINT, &oldInt, nullptr);
