@@ -58,6 +58,29 @@ protected:
         ASSERT_FALSE(dir.empty());
     }
     std::string File(const std::string& name) { return e2e::Slurp(dir + "/" + name); }
+
+    // The demo's text screen in the harness after the keys of a script that ends in snap:NAME.
+    std::vector<std::string> HarnessText(const std::string& script, const std::string& name) {
+        headless::HarnessOptions options;
+        options.directory = dir;
+        options.textFile = dir + "/harness.txt";
+        options.hasAudio = options.hasAdlib = false;
+        options.script = script;
+        std::string error;
+        headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
+        EXPECT_EQ(error, "");
+        return Lines(File(name + ".txt"));
+    }
+
+    // Each row of the pane's screen against the harness's text, the screen in the middle.
+    void ExpectScreen(Tmux& tmux, const std::vector<std::string>& want) {
+        std::vector<std::string> got = Lines(tmux.Screen());
+        ASSERT_GE(got.size(), 25u + kTop);
+        ASSERT_EQ(want.size(), 25u);
+        for (int row = 0; row < kTop; ++row) EXPECT_EQ(got[row], "") << "above the screen, row " << row + 1;
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenPart(got[kTop + row]), want[row]) << "row " << row + 1;
+    }
+
     std::string dir;
 };
 
@@ -73,18 +96,7 @@ TEST_F(TerminalEndToEnd, DemoShowsTheHarnessTextLendsTheTerminalAndGivesItBack) 
     tmux.Literal("é");
     ASSERT_TRUE(tmux.WaitFor("key 130")) << tmux.Screen();
 
-    headless::HarnessOptions options;
-    options.directory = dir;
-    options.textFile = dir + "/harness.txt";
-    options.hasAudio = options.hasAdlib = false;
-    options.script = "F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext";
-    std::string error;
-    headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
-    ASSERT_EQ(error, "");
-    std::vector<std::string> want = Lines(File("htext.txt")), got = Lines(tmux.Screen());
-    ASSERT_GE(got.size(), 25u + kTop);
-    for (int row = 0; row < kTop; ++row) EXPECT_EQ(got[row], "") << "above the screen, row " << row + 1;
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenPart(got[kTop + row]), want[row]) << "row " << row + 1;
+    ExpectScreen(tmux, HarnessText("F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext", "htext"));
 
     tmux.Keys("x");
     for (int i = 0; i < 200 && File("outside.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -133,6 +145,55 @@ TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
         if (*c.shown) {
             EXPECT_NE(tmux.Screen().find(c.shown), std::string::npos) << c.name << "\n" << tmux.Screen();
         }
+    }
+}
+
+// A stop, by Ctrl+Z or by SIGTSTP from elsewhere, gives the shell its terminal as it was: its
+// own screen, the cursor, the settings. After fg the program has it again at once (a key needs
+// no Enter) and draws the whole screen.
+TEST_F(TerminalEndToEnd, AStopGivesTheShellItsTerminalAndFgTakesItBackWhole) {
+    const std::vector<std::string> want = HarnessText("snap:hstart", "hstart");
+    struct Case {
+        const char* shell;
+        const char* how;  // keys sent to the pane, or a signal sent with kill
+    } cases[] = {{"sh", "C-z"}, {"bash --norc --noprofile", "C-z"}, {"bash --norc --noprofile", "TSTP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shell) + ", " + c.how);
+        std::string caseDir = e2e::TempFolder("terminal_stop");
+        auto file = [&](const char* name) { return e2e::Slurp(caseDir + "/" + name); };
+        Tmux tmux(caseDir, c.shell);
+        ASSERT_TRUE(tmux.Ok());
+        tmux.Literal("stty -g >before.txt; clear");
+        tmux.Keys("Enter");
+        tmux.Literal(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM sh -c 'echo $$ >pid.txt; exec ") +
+                     DEMO_PATH + "'");
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+        if (std::string(c.how) == "C-z") tmux.Keys(c.how);
+        else e2e::Shell(std::string("kill -") + c.how + " " + RightTrimmed(Lines(file("pid.txt")).at(0)));
+
+        ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+        EXPECT_FALSE(tmux.SecondScreen());
+        EXPECT_TRUE(tmux.CursorShown());
+        std::vector<std::string> shell = Lines(tmux.Screen());
+        EXPECT_NE(shell.at(0).find("env -u DISPLAY"), std::string::npos) << "the shell's own screen\n" << tmux.Screen();
+        EXPECT_EQ(tmux.Screen().find("Last keys:"), std::string::npos) << tmux.Screen();
+        tmux.Literal("stty -g >stopped.txt");
+        tmux.Keys("Enter");
+        for (int i = 0; i < 100 && file("stopped.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(file("stopped.txt"), file("before.txt")) << "the shell gets the settings as they were";
+
+        tmux.Literal("fg; echo $? >status.txt; stty -g >after.txt");
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(tmux.SecondScreen());
+        ExpectScreen(tmux, want);
+        tmux.Keys("a");
+        EXPECT_TRUE(tmux.WaitFor("key  97 'a'", 3)) << "a key arrives at once\n" << tmux.Screen();
+        tmux.Keys("Escape");
+        EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+        EXPECT_EQ(file("after.txt"), file("before.txt"));
     }
 }
 

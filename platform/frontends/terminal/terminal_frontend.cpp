@@ -42,7 +42,10 @@ volatile sig_atomic_t terminalTaken = 0;
 // foreground program's in a shell.
 volatile sig_atomic_t terminalLent = 0;
 volatile sig_atomic_t endSignals = 0;
+volatile sig_atomic_t continues = 0;  // SIGCONTs seen
 int wakeWrite = -1;
+
+bool IsEndSignal(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -72,8 +75,9 @@ std::string GiveBackText(const TerminalCaps& caps) {
 void OnSignal(int sig) {
     int savedErrno = errno;
     if (sig == SIGINT && terminalLent) return;  // the outside program got it from the terminal
-    if (sig != SIGWINCH) endSignals = endSignals + 1;
-    if (sig != SIGWINCH && endSignals > 1 && terminalTaken) {
+    if (sig == SIGCONT) continues = continues + 1;
+    if (IsEndSignal(sig)) endSignals = endSignals + 1;
+    if (IsEndSignal(sig) && endSignals > 1 && terminalTaken) {
         // A second request to end while the first is still being served: give the terminal
         // back here and go.
         WriteAll(STDOUT_FILENO, giveBackBytes, giveBackSize);
@@ -90,11 +94,11 @@ termios RawMode(const termios& cooked) {
     termios raw = cooked;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
-    // Ctrl+C still interrupts; Ctrl+Z and Ctrl+\ become keys.
+    // Ctrl+C still interrupts and Ctrl+Z still stops, as in any full-screen program: neither
+    // program reads either as a key. Ctrl+\ becomes a key.
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     return raw;
 }
@@ -110,35 +114,67 @@ void TerminalSize(int& columns, int& rows) {
     }
 }
 
+// Stops the process as the signal's own action would; returns once it goes on.
+void StopAsTheDefaultWould(int sig) {
+    struct sigaction plain {}, ours{};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(sig, &plain, &ours);
+    raise(sig);
+    sigaction(sig, &ours, nullptr);
+}
+
 class Terminal {
 public:
     Terminal(Machine& m, const TerminalCaps& caps)
         : m_(m), takeText_(caps.enterScreen + caps.hideCursor), giveText_(GiveBackText(caps)), writer_(caps) {}
 
+    // The first take, and taking it back from an outside program.
     void Take() {
         std::lock_guard<std::mutex> hold(lock_);
-        TakeLocked();
+        if (!stopped_) TakeLocked();
     }
 
+    // The last give, at the end.
     void Give() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return;
-        WriteAll(STDOUT_FILENO, giveText_);
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
-        taken_ = false;
-        terminalTaken = 0;
+        GiveLocked();
     }
 
     // The outside program gets the terminal as it was; it comes back to us afterwards. What
     // was typed while it had the terminal and it left unread was meant for it, not for us.
     void Lend() {
         terminalLent = 1;
-        Give();
+        std::lock_guard<std::mutex> hold(lock_);
+        lent_ = true;
+        GiveLocked();
     }
     void Reclaim() {
+        std::lock_guard<std::mutex> hold(lock_);
         tcflush(STDIN_FILENO, TCIFLUSH);
-        Take();
+        lent_ = false;
+        if (!stopped_) TakeLocked();
         terminalLent = 0;
+    }
+
+    // A stop: the shell gets the terminal as it was, until the process goes on.
+    void Stop() {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+        GiveLocked();
+    }
+    // The process goes on: the terminal taken again unless an outside program has it, and
+    // drawn whole, for the shell wrote over it; after a stop from elsewhere, which could not
+    // give the terminal back, its settings again.
+    void GoOn() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopped_) {
+            stopped_ = false;
+            if (!lent_) TakeLocked();
+        } else if (taken_) {
+            taken_ = false;
+            TakeLocked();
+        }
     }
 
     void Resized() {
@@ -194,6 +230,8 @@ public:
     }
 
 private:
+    // The settings first: in the background that stops the process until it is in front, so
+    // that nothing is drawn over the shell.
     void TakeLocked() {
         if (taken_) return;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
@@ -205,6 +243,14 @@ private:
         terminalTaken = 1;
     }
 
+    void GiveLocked() {
+        if (!taken_) return;
+        WriteAll(STDOUT_FILENO, giveText_);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        taken_ = false;
+        terminalTaken = 0;
+    }
+
 public:
     termios rawTermios_{};
 
@@ -213,6 +259,7 @@ private:
     const std::string takeText_, giveText_;
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
+    bool lent_ = false, stopped_ = false;
     int columns_ = 80, rows_ = 25;
     CellBuilder builder_;
     ScreenWriter writer_;
@@ -220,6 +267,16 @@ private:
     TermCursor cursor_;
     BlinkPhase shownPhase_;
 };
+
+// Ctrl+Z or SIGTSTP: the terminal given back, then the stop the signal makes by itself. When
+// the process goes on, SIGCONT brings the terminal back; a process group the shell has left is
+// not stopped by the signal, and no SIGCONT comes.
+void StopHere(Terminal& terminal) {
+    terminal.Stop();
+    sig_atomic_t before = continues;
+    StopAsTheDefaultWould(SIGTSTP);
+    if (continues == before) terminal.GoOn();
+}
 
 }  // namespace
 
@@ -300,13 +357,17 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
 
-    struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{};
+    struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{}, oldTstp{}, oldCont{};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &oldInt);
     sigaction(SIGTERM, &action, &oldTerm);
     sigaction(SIGHUP, &action, &oldHup);
     sigaction(SIGWINCH, &action, &oldWinch);
+    // A stop the process was started to ignore (no job control to bring it back) stays ignored.
+    sigaction(SIGTSTP, nullptr, &oldTstp);
+    if (oldTstp.sa_handler != SIG_IGN) sigaction(SIGTSTP, &action, nullptr);
+    sigaction(SIGCONT, &action, &oldCont);
 
     terminal.Take();
     audio.Start(m);
@@ -333,6 +394,10 @@ int RunTerminal(const std::string& name, ProgramMain main) {
             for (ssize_t i = 0; i < n; ++i) {
                 if (got[i] == SIGWINCH) {
                     terminal.Resized();
+                } else if (got[i] == SIGTSTP) {
+                    StopHere(terminal);
+                } else if (got[i] == SIGCONT) {
+                    terminal.GoOn();
                 } else if (got[i] != kProgramEnded && endSignal == 0) {
                     endSignal = got[i];
                     RequestEnd(128 + endSignal);
@@ -369,6 +434,8 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     sigaction(SIGTERM, &oldTerm, nullptr);
     sigaction(SIGHUP, &oldHup, nullptr);
     sigaction(SIGWINCH, &oldWinch, nullptr);
+    sigaction(SIGTSTP, &oldTstp, nullptr);
+    sigaction(SIGCONT, &oldCont, nullptr);
     wakeWrite = -1;
     close(wake[0]);
     close(wake[1]);
