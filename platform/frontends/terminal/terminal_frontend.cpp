@@ -1,9 +1,7 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <mutex>
 
 #include "platform/frontends/blink.h"
+#include "platform/frontends/end_signals.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/terminal/key_decoder.h"
@@ -33,19 +32,11 @@ namespace {
 constexpr int kLookEveryMs = 14;
 constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
 
-// What a signal handler needs: it may have to give the terminal back itself.
+// What the last words on a second end signal need: they give the terminal back.
 termios savedTermios;
 char giveBackBytes[512];
 size_t giveBackSize = 0;
 volatile sig_atomic_t terminalTaken = 0;
-// An outside program has the terminal: Ctrl+C typed there is its, as the interrupt key is a
-// foreground program's in a shell.
-volatile sig_atomic_t terminalLent = 0;
-volatile sig_atomic_t endSignals = 0;
-volatile sig_atomic_t continues = 0;  // SIGCONTs seen
-int wakeWrite = -1;
-
-bool IsEndSignal(int sig) { return sig == SIGINT || sig == SIGTERM || sig == SIGHUP; }
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -72,22 +63,11 @@ std::string GiveBackText(const TerminalCaps& caps) {
     return caps.plain + caps.showCursor + (caps.leaveScreen.empty() ? caps.clear : caps.leaveScreen);
 }
 
-void OnSignal(int sig) {
-    int savedErrno = errno;
-    if (sig == SIGINT && terminalLent) return;  // the outside program got it from the terminal
-    if (sig == SIGCONT) continues = continues + 1;
-    if (IsEndSignal(sig)) endSignals = endSignals + 1;
-    if (IsEndSignal(sig) && endSignals > 1 && terminalTaken) {
-        // A second request to end while the first is still being served: give the terminal
-        // back here and go.
-        WriteAll(STDOUT_FILENO, giveBackBytes, giveBackSize);
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-        _exit(128 + sig);
-    }
-    auto b = static_cast<uint8_t>(sig);
-    if (write(wakeWrite, &b, 1) < 0) {
-    }
-    errno = savedErrno;
+// Async-signal-safe: a second end signal's last words, and the process ends.
+void GiveBackNow() {
+    if (!terminalTaken) return;
+    WriteAll(STDOUT_FILENO, giveBackBytes, giveBackSize);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
 termios RawMode(const termios& cooked) {
@@ -114,16 +94,6 @@ void TerminalSize(int& columns, int& rows) {
     }
 }
 
-// Stops the process as the signal's own action would; returns once it goes on.
-void StopAsTheDefaultWould(int sig) {
-    struct sigaction plain {}, ours{};
-    plain.sa_handler = SIG_DFL;
-    sigemptyset(&plain.sa_mask);
-    sigaction(sig, &plain, &ours);
-    raise(sig);
-    sigaction(sig, &ours, nullptr);
-}
-
 class Terminal {
 public:
     Terminal(Machine& m, const TerminalCaps& caps)
@@ -144,7 +114,7 @@ public:
     // The outside program gets the terminal as it was; it comes back to us afterwards. What
     // was typed while it had the terminal and it left unread was meant for it, not for us.
     void Lend() {
-        terminalLent = 1;
+        EndSignals::LeaveInterrupts(true);
         std::lock_guard<std::mutex> hold(lock_);
         lent_ = true;
         GiveLocked();
@@ -154,7 +124,7 @@ public:
         tcflush(STDIN_FILENO, TCIFLUSH);
         lent_ = false;
         if (!stopped_) TakeLocked();
-        terminalLent = 0;
+        EndSignals::LeaveInterrupts(false);
     }
 
     // A stop: the shell gets the terminal as it was, until the process goes on.
@@ -273,9 +243,7 @@ private:
 // not stopped by the signal, and no SIGCONT comes.
 void StopHere(Terminal& terminal) {
     terminal.Stop();
-    sig_atomic_t before = continues;
-    StopAsTheDefaultWould(SIGTSTP);
-    if (continues == before) terminal.GoOn();
+    if (!StopAsTheDefaultWould(SIGTSTP)) terminal.GoOn();
 }
 
 }  // namespace
@@ -336,17 +304,11 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
 
-    int wake[2];
-    if (pipe(wake) != 0) {
+    WakePipe wake;
+    if (!wake.Ok()) {
         std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
         return 1;
     }
-    fcntl(wake[0], F_SETFL, O_NONBLOCK);
-    fcntl(wake[1], F_SETFL, O_NONBLOCK);
-    fcntl(wake[0], F_SETFD, FD_CLOEXEC);
-    fcntl(wake[1], F_SETFD, FD_CLOEXEC);
-    wakeWrite = wake[1];
-    endSignals = 0;
 
     Machine& m = ResetMachine(config);
     Terminal terminal(m, caps);
@@ -357,26 +319,13 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
 
-    struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{}, oldTstp{}, oldCont{};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-    sigaction(SIGHUP, &action, &oldHup);
-    sigaction(SIGWINCH, &action, &oldWinch);
-    // A stop the process was started to ignore (no job control to bring it back) stays ignored.
-    sigaction(SIGTSTP, nullptr, &oldTstp);
-    if (oldTstp.sa_handler != SIG_IGN) sigaction(SIGTSTP, &action, nullptr);
-    sigaction(SIGCONT, &action, &oldCont);
+    EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
+    EndSignals::SetLastWords(&GiveBackNow);
 
     terminal.Take();
     audio.Start(m);
     ProgramThread program;
-    program.Start(main, [] {
-        uint8_t b = kProgramEnded;
-        if (write(wakeWrite, &b, 1) < 0) {
-        }
-    });
+    program.Start(main, [&wake] { wake.Post(kProgramEnded); });
 
     KeyDecoder decoder;
     bool input = true;
@@ -385,22 +334,22 @@ int RunTerminal(const std::string& name, ProgramMain main) {
         int timeout = kLookEveryMs;
         if (int64_t deadline = decoder.DeadlineNs(); deadline >= 0)
             timeout = static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m)) / 1'000'000 + 1, 0, kLookEveryMs));
-        pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        pollfd fds[2] = {{wake.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         bool watchInput = input && terminal.Taken();
         poll(fds, watchInput ? 2 : 1, timeout);
         if (fds[0].revents & POLLIN) {
             uint8_t got[64];
-            ssize_t n = read(wake[0], got, sizeof got);
-            for (ssize_t i = 0; i < n; ++i) {
+            size_t n = wake.Read(got, sizeof got);
+            for (size_t i = 0; i < n; ++i) {
                 if (got[i] == SIGWINCH) {
                     terminal.Resized();
                 } else if (got[i] == SIGTSTP) {
                     StopHere(terminal);
                 } else if (got[i] == SIGCONT) {
                     terminal.GoOn();
-                } else if (got[i] != kProgramEnded && endSignal == 0) {
-                    endSignal = got[i];
-                    RequestEnd(128 + endSignal);
+                } else if (int status = EndSignals::IsEnd(got[i]) ? signals.Take() : 0; status && !endSignal) {
+                    endSignal = status - 128;
+                    RequestEnd(status);
                     // An outside program holding the terminal ends with us. (Ctrl+C typed
                     // while it holds the terminal is its own and never comes here.)
                     if (endSignal == SIGTERM || endSignal == SIGHUP) SignalOutsideProgram(m, endSignal);
@@ -429,16 +378,6 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     // own end its last screen stays readable below the command line.
     if (endSignal == 0) WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
-
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGHUP, &oldHup, nullptr);
-    sigaction(SIGWINCH, &oldWinch, nullptr);
-    sigaction(SIGTSTP, &oldTstp, nullptr);
-    sigaction(SIGCONT, &oldCont, nullptr);
-    wakeWrite = -1;
-    close(wake[0]);
-    close(wake[1]);
     return endSignal ? 128 + endSignal : code;
 }
 
