@@ -153,10 +153,11 @@ protected:
     }
 
     // Builds and writes one frame into the model; gives the bytes written.
-    std::string Frame(TerminalModel& t, bool blinkVisible = true) {
+    std::string Frame(TerminalModel& t, bool blinkVisible = true) { return FrameBy(writer, t, blinkVisible); }
+    std::string FrameBy(ScreenWriter& w, TerminalModel& t, bool blinkVisible = true) {
         builder.Build(M(), t.columns, t.rows, blinkVisible, cells, cursor);
         std::string out;
-        writer.Update(cells, cursor, out);
+        w.Update(cells, cursor, out);
         t.Feed(out);
         return out;
     }
@@ -313,10 +314,7 @@ TEST_F(ScreenWriterTest, WithoutColoursTheScreenComesInBoldAndReverse) {
     ScreenWriter w(ColourDepth::Attributes);
     TerminalModel t(80, 25);
     w.Reset(80, 25);
-    builder.Build(M(), 80, 25, true, cells, cursor);
-    std::string out;
-    w.Update(cells, cursor, out);
-    t.Feed(out);
+    FrameBy(w, t);
     EXPECT_EQ(t.direct + t.palette + t.basic, 0);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(::testing::Message() << "attribute " << std::hex << int(cases[i].attr));
