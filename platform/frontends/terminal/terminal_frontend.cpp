@@ -97,9 +97,13 @@ void TerminalSize(int& columns, int& rows) {
 class Terminal {
 public:
     Terminal(Machine& m, const TerminalCaps& caps)
-        : m_(m), takeText_(caps.enterScreen + caps.hideCursor), giveText_(GiveBackText(caps)), writer_(caps) {}
+        : m_(m),
+          rawTermios_(RawMode(savedTermios)),
+          takeText_(caps.enterScreen + caps.hideCursor),
+          giveText_(GiveBackText(caps)),
+          writer_(caps) {}
 
-    // The first take, and taking it back from an outside program.
+    // The first take.
     void Take() {
         std::lock_guard<std::mutex> hold(lock_);
         if (!stopped_) TakeLocked();
@@ -185,12 +189,13 @@ public:
         return taken_;
     }
 
-    void Draw(bool force) {
+    // What changed since the last frame, when the terminal is ours.
+    void Draw() {
         std::lock_guard<std::mutex> hold(lock_);
         if (!taken_) return;
         BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
         bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
-        if (!(m_.changed.exchange(false) || force || dirty_ || blinkTurned)) return;
+        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return;
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
@@ -221,11 +226,8 @@ private:
         terminalTaken = 0;
     }
 
-public:
-    termios rawTermios_{};
-
-private:
     Machine& m_;
+    const termios rawTermios_;
     const std::string takeText_, giveText_;
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
@@ -245,6 +247,104 @@ void StopHere(Terminal& terminal) {
     terminal.Stop();
     if (!StopAsTheDefaultWould(SIGTSTP)) terminal.GoOn();
 }
+
+// Whether the program can run here: standard input and output a terminal (whose settings are
+// kept to give back) that can move its cursor. Else one line on why.
+bool Usable(const std::string& name, const TerminalCaps& caps) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
+        std::cerr << name << ": standard input and output are not a terminal\n";
+        return false;
+    }
+    if (!caps.placesCursor) {
+        const char* term = std::getenv("TERM");
+        std::cerr << name << ": this terminal (TERM=" << (term ? term : "") << ") cannot move its cursor, which the"
+                  << " screen needs; run " << name << " --window on a display, or in a terminal that can\n";
+        return false;
+    }
+    return true;
+}
+
+// What the last words of a second end signal write, kept where the handler can reach it.
+void KeepGiveBackText(const TerminalCaps& caps) {
+    std::string giveBack = GiveBackText(caps);
+    giveBackSize = std::min(giveBack.size(), sizeof giveBackBytes);
+    std::copy_n(giveBack.data(), giveBackSize, giveBackBytes);
+}
+
+// The front end's thread while the program runs on its own: it waits for keys, signals and the
+// program's end, hands keys over and draws what changed.
+class FrontLoop {
+public:
+    FrontLoop(Machine& m, Terminal& terminal, const WakePipe& wake, EndSignals& signals)
+        : m_(m), terminal_(terminal), wake_(wake), signals_(signals) {}
+
+    // Until the program has ended; gives the signal that ended it, else 0.
+    int Run(const ProgramThread& program) {
+        while (!program.Ended()) {
+            pollfd fds[2] = {{wake_.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            bool watchInput = input_ && terminal_.Taken();
+            poll(fds, watchInput ? 2 : 1, TimeoutMs());
+            if (fds[0].revents & POLLIN) Woken();
+            if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) Typed();
+            std::vector<KeyPair> keys;
+            decoder_.Expire(NowNs(m_), keys);
+            terminal_.DeliverExpired(keys);
+            terminal_.Draw();
+        }
+        return endSignal_;
+    }
+
+private:
+    // A look every frame, sooner when a lone Esc is about to become a key.
+    int TimeoutMs() const {
+        int64_t deadline = decoder_.DeadlineNs();
+        if (deadline < 0) return kLookEveryMs;
+        return static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m_)) / 1'000'000 + 1, 0, kLookEveryMs));
+    }
+
+    // Signals, and the program's end, which only wakes the loop.
+    void Woken() {
+        uint8_t got[64];
+        size_t n = wake_.Read(got, sizeof got);
+        for (size_t i = 0; i < n; ++i) {
+            switch (got[i]) {
+                case SIGWINCH: terminal_.Resized(); break;
+                case SIGTSTP: StopHere(terminal_); break;
+                case SIGCONT: terminal_.GoOn(); break;
+                case SIGINT:
+                case SIGTERM:
+                case SIGHUP:
+                    if (int status = signals_.Take()) EndBy(status - 128);
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    void Typed() {
+        if (terminal_.ReadKeys(decoder_)) return;
+        // The terminal went away: end as a hang-up would.
+        input_ = false;
+        EndBy(SIGHUP);
+    }
+
+    void EndBy(int sig) {
+        if (endSignal_ != 0) return;
+        endSignal_ = sig;
+        RequestEnd(128 + sig);
+        // An outside program holding the terminal ends with us. (Ctrl+C typed while it holds
+        // the terminal is its own and never comes here.)
+        if (sig == SIGTERM || sig == SIGHUP) SignalOutsideProgram(m_, sig);
+    }
+
+    Machine& m_;
+    Terminal& terminal_;
+    const WakePipe& wake_;
+    EndSignals& signals_;
+    KeyDecoder decoder_;
+    bool input_ = true;
+    int endSignal_ = 0;
+};
 
 }  // namespace
 
@@ -289,21 +389,11 @@ std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
 }
 
 int RunTerminal(const std::string& name, ProgramMain main) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
-        std::cerr << name << ": standard input and output are not a terminal\n";
-        return 1;
-    }
     const TerminalCaps caps = ThisTerminalsCaps();
-    if (!caps.placesCursor) {
-        const char* term = std::getenv("TERM");
-        std::cerr << name << ": this terminal (TERM=" << (term ? term : "") << ") cannot move its cursor, which the"
-                  << " screen needs; run " << name << " --window on a display, or in a terminal that can\n";
-        return 1;
-    }
+    if (!Usable(name, caps)) return 1;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
-
     WakePipe wake;
     if (!wake.Ok()) {
         std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
@@ -312,13 +402,9 @@ int RunTerminal(const std::string& name, ProgramMain main) {
 
     Machine& m = ResetMachine(config);
     Terminal terminal(m, caps);
-    std::string giveBack = GiveBackText(caps);
-    giveBackSize = std::min(giveBack.size(), sizeof giveBackBytes);
-    std::copy_n(giveBack.data(), giveBackSize, giveBackBytes);
-    terminal.rawTermios_ = RawMode(savedTermios);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
-
+    KeepGiveBackText(caps);
     EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
     EndSignals::SetLastWords(&GiveBackNow);
 
@@ -326,51 +412,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     audio.Start(m);
     ProgramThread program;
     program.Start(main, [&wake] { wake.Post(kProgramEnded); });
-
-    KeyDecoder decoder;
-    bool input = true;
-    int endSignal = 0;
-    while (!program.Ended()) {
-        int timeout = kLookEveryMs;
-        if (int64_t deadline = decoder.DeadlineNs(); deadline >= 0)
-            timeout = static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m)) / 1'000'000 + 1, 0, kLookEveryMs));
-        pollfd fds[2] = {{wake.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        bool watchInput = input && terminal.Taken();
-        poll(fds, watchInput ? 2 : 1, timeout);
-        if (fds[0].revents & POLLIN) {
-            uint8_t got[64];
-            size_t n = wake.Read(got, sizeof got);
-            for (size_t i = 0; i < n; ++i) {
-                if (got[i] == SIGWINCH) {
-                    terminal.Resized();
-                } else if (got[i] == SIGTSTP) {
-                    StopHere(terminal);
-                } else if (got[i] == SIGCONT) {
-                    terminal.GoOn();
-                } else if (int status = EndSignals::IsEnd(got[i]) ? signals.Take() : 0; status && !endSignal) {
-                    endSignal = status - 128;
-                    RequestEnd(status);
-                    // An outside program holding the terminal ends with us. (Ctrl+C typed
-                    // while it holds the terminal is its own and never comes here.)
-                    if (endSignal == SIGTERM || endSignal == SIGHUP) SignalOutsideProgram(m, endSignal);
-                }
-            }
-        }
-        if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!terminal.ReadKeys(decoder)) {
-                // The terminal went away: end as a hang-up would.
-                input = false;
-                if (endSignal == 0) {
-                    endSignal = SIGHUP;
-                    RequestEnd(128 + SIGHUP);
-                }
-            }
-        }
-        std::vector<KeyPair> keys;
-        decoder.Expire(NowNs(m), keys);
-        terminal.DeliverExpired(keys);
-        terminal.Draw(false);
-    }
+    int endSignal = FrontLoop(m, terminal, wake, signals).Run(program);
     int code = program.Join();
     audio.Close();
     terminal.Give();
