@@ -121,7 +121,7 @@ TEST_F(HardEnds, AnEndSignalInTheMiddleOfAFadeGivesTheTerminalBack) {
             MakePack(dir, "exit 0");
             Tmux tmux(dir);
             ASSERT_TRUE(tmux.Ok());
-            tmux.Literal("clear; echo BEFORE");
+            tmux.Literal("clear; echo BEF\"\"ORE");  // the command itself never shows BEFORE
             tmux.Keys("Enter");
             ASSERT_TRUE(tmux.WaitFor("BEFORE\n"));
             tmux.Start(p.path);

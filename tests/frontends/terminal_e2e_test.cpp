@@ -163,8 +163,9 @@ TEST_F(TerminalEndToEnd, AStopGivesTheShellItsTerminalAndFgTakesItBackWhole) {
         auto file = [&](const char* name) { return e2e::Slurp(caseDir + "/" + name); };
         Tmux tmux(caseDir, c.shell);
         ASSERT_TRUE(tmux.Ok());
-        tmux.Literal("stty -g >before.txt; clear");
+        tmux.Literal("stty -g >before.txt; clear; echo RE\"\"ADY");  // the command itself never shows READY
         tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("READY\n"));
         tmux.Literal(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM sh -c 'echo $$ >pid.txt; exec ") +
                      DEMO_PATH + "'");
         tmux.Keys("Enter");
@@ -176,7 +177,9 @@ TEST_F(TerminalEndToEnd, AStopGivesTheShellItsTerminalAndFgTakesItBackWhole) {
         EXPECT_FALSE(tmux.SecondScreen());
         EXPECT_TRUE(tmux.CursorShown());
         std::vector<std::string> shell = Lines(tmux.Screen());
-        EXPECT_NE(shell.at(0).find("env -u DISPLAY"), std::string::npos) << "the shell's own screen\n" << tmux.Screen();
+        ASSERT_GE(shell.size(), 2u);
+        EXPECT_EQ(shell[0], "READY") << "the shell's own screen\n" << tmux.Screen();
+        EXPECT_NE(shell[1].find("env -u DISPLAY"), std::string::npos) << tmux.Screen();
         EXPECT_EQ(tmux.Screen().find("Last keys:"), std::string::npos) << tmux.Screen();
         tmux.Literal("stty -g >stopped.txt");
         tmux.Keys("Enter");
