@@ -87,6 +87,16 @@ public:
         return ended ? status_ : -1;
     }
 
+    // Reads what is still on its way from an ended viewer.
+    void ReadTheRest() {
+        char buffer[4096];
+        for (pollfd p{master_, POLLIN, 0}; poll(&p, 1, 200) > 0;) {
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
     // Waits until the terminal front end has the terminal in its own mode, then chooses no sound.
     bool ChooseNoSound() {
         if (!Until([&] { return output_.find("\x1b[?1049h") != std::string::npos; })) return false;
@@ -119,6 +129,7 @@ TEST(ViewerOnATerminal, ASignalEndsItAndTakesTheListFileAlong) {
         EXPECT_EQ(viewer.Wait(), 128 + s.number) << s.name;
         EXPECT_FALSE(Exists(pack.Path() + "/ZENTO.TMP")) << s.name;
         // The user's screen comes back as it was: nothing is written after xterm's way back to it.
+        viewer.ReadTheRest();
         const std::string& out = viewer.Output();
         size_t left = out.rfind("\x1b[?1049l");
         ASSERT_NE(left, std::string::npos) << s.name;
