@@ -3,33 +3,37 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace pc::frontends {
 
 namespace {
 
-// What the handler reads: set before it is installed.
-volatile sig_atomic_t firstEnd = 0;
-volatile sig_atomic_t leaveInterrupts = 0;
-volatile sig_atomic_t continues = 0;  // SIGCONTs seen
-int wakeFd = -1;
-void (*volatile lastWordsHook)() = nullptr;
+// Shared with the handler, which runs on whichever thread the signal finds: atomics that take
+// no lock are safe in it and between the threads.
+std::atomic<int> firstEnd{0};
+std::atomic<bool> leaveInterrupts{false};
+std::atomic<int> continues{0};  // SIGCONTs seen
+std::atomic<int> wakeFd{-1};
+std::atomic<void (*)()> lastWordsHook{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<void (*)()>::is_always_lock_free);
 
 void OnSignal(int sig) {
     int savedErrno = errno;
     if (sig == SIGINT && leaveInterrupts) return;  // the outside program got it from the terminal
-    if (sig == SIGCONT) continues = continues + 1;
+    if (sig == SIGCONT) ++continues;
     if (EndSignals::IsEnd(sig)) {
-        if (firstEnd != 0) {
-            if (lastWordsHook) lastWordsHook();
+        int expected = 0;
+        if (!firstEnd.compare_exchange_strong(expected, sig)) {
+            if (auto lastWords = lastWordsHook.load()) lastWords();
             _exit(128 + sig);
         }
-        firstEnd = sig;
     }
-    if (wakeFd >= 0) {
+    if (int fd = wakeFd; fd >= 0) {
         auto b = static_cast<uint8_t>(sig);
-        if (write(wakeFd, &b, 1) < 0) {
+        if (write(fd, &b, 1) < 0) {
         }
     }
     errno = savedErrno;
@@ -59,7 +63,7 @@ size_t WakePipe::Read(uint8_t* bytes, size_t room) const {
 
 EndSignals::EndSignals(const WakePipe* pipe, std::initializer_list<int> others) {
     firstEnd = 0;
-    leaveInterrupts = 0;
+    leaveInterrupts = false;
     wakeFd = pipe && pipe->Ok() ? pipe->WriteEnd() : -1;
     struct sigaction action {};
     action.sa_handler = &OnSignal;
@@ -80,7 +84,7 @@ EndSignals::~EndSignals() {
     for (const Saved& s : saved_) sigaction(s.sig, &s.action, nullptr);
     wakeFd = -1;
     lastWordsHook = nullptr;
-    leaveInterrupts = 0;
+    leaveInterrupts = false;
 }
 
 int EndSignals::Take() {
@@ -89,7 +93,7 @@ int EndSignals::Take() {
     return 128 + firstEnd;
 }
 
-void EndSignals::LeaveInterrupts(bool leave) { leaveInterrupts = leave ? 1 : 0; }
+void EndSignals::LeaveInterrupts(bool leave) { leaveInterrupts = leave; }
 
 void EndSignals::SetLastWords(void (*lastWords)()) { lastWordsHook = lastWords; }
 
@@ -98,7 +102,7 @@ bool StopAsTheDefaultWould(int sig) {
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
     sigaction(sig, &plain, &ours);
-    sig_atomic_t before = continues;
+    int before = continues;
     raise(sig);
     sigaction(sig, &ours, nullptr);
     return continues != before;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,11 +33,12 @@ namespace {
 constexpr int kLookEveryMs = 14;
 constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
 
-// What the last words on a second end signal need: they give the terminal back.
+// What the last words on a second end signal need: they give the terminal back. The handler
+// runs on whichever thread the signal finds.
 termios savedTermios;
 char giveBackBytes[512];
 size_t giveBackSize = 0;
-volatile sig_atomic_t terminalTaken = 0;
+std::atomic<bool> terminalTaken{false};
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -215,7 +217,7 @@ private:
         writer_.Reset(columns_, rows_);
         dirty_ = true;
         taken_ = true;
-        terminalTaken = 1;
+        terminalTaken = true;
     }
 
     void GiveLocked() {
@@ -223,7 +225,7 @@ private:
         WriteAll(STDOUT_FILENO, giveText_);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
         taken_ = false;
-        terminalTaken = 0;
+        terminalTaken = false;
     }
 
     Machine& m_;
