@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/frontends/e2e_support.h"
 #include "tests/frontends/tmux_pane.h"
@@ -120,6 +121,9 @@ TEST_F(HardEnds, AnEndSignalInTheMiddleOfAFadeGivesTheTerminalBack) {
             MakePack(dir, "exit 0");
             Tmux tmux(dir);
             ASSERT_TRUE(tmux.Ok());
+            tmux.Literal("clear; echo BEF\"\"ORE");  // the command itself never shows BEFORE
+            tmux.Keys("Enter");
+            ASSERT_TRUE(tmux.WaitFor("BEFORE\n"));
             tmux.Start(p.path);
             if (std::string(p.path) == MORVANTI_PATH) tmux.Keys("n");
             ASSERT_TRUE(tmux.WaitFor(p.marker)) << tmux.Screen();
@@ -128,7 +132,12 @@ TEST_F(HardEnds, AnEndSignalInTheMiddleOfAFadeGivesTheTerminalBack) {
             e2e::Shell(std::string("kill -") + signal + " " + tmux.Pid());
             EXPECT_EQ(tmux.WaitForStatus(), 128 + number) << tmux.Screen();
             EXPECT_EQ(e2e::Slurp(dir + "/after.txt"), e2e::Slurp(dir + "/before.txt"));
-            EXPECT_NE(tmux.Screen().find("stty -g >before.txt"), std::string::npos) << "the shell's screen is back";
+            // The shell's screen as it was, and nothing drawn after it.
+            std::vector<std::string> screen = Lines(tmux.Screen());
+            ASSERT_GE(screen.size(), 2u);
+            EXPECT_EQ(screen[0], "BEFORE") << tmux.Screen();
+            EXPECT_NE(screen[1].find("stty -g >before.txt"), std::string::npos) << tmux.Screen();
+            EXPECT_EQ(tmux.Screen().find(p.marker), std::string::npos) << tmux.Screen();
             EXPECT_FALSE(Exists(dir + "/ZENTO.TMP"));
         }
     }

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,14 +37,18 @@ const uint32_t kVgaAnsi[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA,
                                0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 
 // A terminal that knows only the sequences the writer may send: cursor position, SGR with
-// 24-bit, 256-colour, basic or default colours, clear, cursor on/off. Anything else fails
-// the test; the kinds of colour sequence seen are counted.
+// 24-bit, 256-colour, basic or default colours, bold and reverse, clear, cursor on/off.
+// Anything else fails the test; the kinds of colour sequence seen are counted.
 struct TerminalModel {
-    TerminalModel(int columns, int rows) : columns(columns), rows(rows), cells(static_cast<size_t>(columns) * rows) {}
+    enum : uint8_t { kBold = 1, kReverse = 2 };
+    TerminalModel(int columns, int rows)
+        : columns(columns), rows(rows), cells(static_cast<size_t>(columns) * rows), attrs(cells.size()) {}
     int columns, rows;
     std::vector<TermCell> cells;
+    std::vector<uint8_t> attrs;
     int row = 0, col = 0;
     uint32_t fg = kTerminalDefault, bg = kTerminalDefault;
+    uint8_t attr = 0;
     bool cursorShown = true;
     int glyphsWritten = 0;
     int direct = 0, palette = 0, basic = 0;  // colour sequences of each kind
@@ -77,6 +78,7 @@ struct TerminalModel {
             ASSERT_LT(row, rows);
             ASSERT_LT(col, columns);
             cells[static_cast<size_t>(row) * columns + col] = {c, fg, bg};
+            attrs[static_cast<size_t>(row) * columns + col] = attr;
             ++glyphsWritten;
             if (col + 1 < columns) ++col;
             i += n;
@@ -105,7 +107,9 @@ struct TerminalModel {
                 break;
             case 'm':
                 for (size_t k = 0; k < p.size(); ++k) {
-                    if (p[k] == 0) fg = bg = kTerminalDefault;
+                    if (p[k] == 0) fg = bg = kTerminalDefault, attr = 0;
+                    else if (p[k] == 1) attr |= kBold;
+                    else if (p[k] == 7) attr |= kReverse;
                     else if (p[k] == 39) fg = kTerminalDefault;
                     else if (p[k] == 49) bg = kTerminalDefault;
                     else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
@@ -135,6 +139,7 @@ struct TerminalModel {
     }
 
     const TermCell& At(int c, int r) const { return cells[static_cast<size_t>(r) * columns + c]; }
+    uint8_t AttrAt(int c, int r) const { return attrs[static_cast<size_t>(r) * columns + c]; }
 };
 
 class ScreenWriterTest : public ::testing::Test {
@@ -148,10 +153,11 @@ protected:
     }
 
     // Builds and writes one frame into the model; gives the bytes written.
-    std::string Frame(TerminalModel& t, bool blinkVisible = true) {
+    std::string Frame(TerminalModel& t, bool blinkVisible = true) { return FrameBy(writer, t, blinkVisible); }
+    std::string FrameBy(ScreenWriter& w, TerminalModel& t, bool blinkVisible = true) {
         builder.Build(M(), t.columns, t.rows, blinkVisible, cells, cursor);
         std::string out;
-        writer.Update(cells, cursor, out);
+        w.Update(cells, cursor, out);
         t.Feed(out);
         return out;
     }
@@ -300,64 +306,41 @@ TEST_F(ScreenWriterTest, TheFinalScreenIsLeftAsLinesInItsColours) {
     EXPECT_EQ(text, "\x1b[0mGoodbye.\n" + yellowOnBlue + "Credit\x1b[0m\n");
 }
 
-// A compiled terminfo entry with only its name and max_colors, in the classic format
-// (16-bit numbers) or the extended one (32-bit).
-std::string TerminfoEntry(const std::string& name, int32_t colours, bool wide) {
-    std::string e;
-    auto word = [&](int v) { e += static_cast<char>(v & 0xFF), e += static_cast<char>((v >> 8) & 0xFF); };
-    std::string names = name + "|made for a test";
-    word(wide ? 01036 : 0432);
-    word(static_cast<int>(names.size() + 1));
-    word(1);   // booleans
-    word(14);  // numbers, max_colors the last
-    word(0);   // strings
-    word(0);   // string table
-    e += names;
-    e += '\0';
-    e += '\1';                  // the one boolean
-    if (e.size() % 2) e += '\0';  // numbers start on an even byte
-    for (int i = 0; i < 14; ++i) {
-        int32_t v = i == 13 ? colours : -1;
-        for (int b = 0; b < (wide ? 4 : 2); ++b) e += static_cast<char>((v >> (8 * b)) & 0xFF);
-    }
-    return e;
-}
-
-TEST(TerminalColours, TheDepthIsWhatTheTerminalSays) {
-    std::string dir = ::testing::TempDir() + "terminfo_" + std::to_string(getpid());
-    ASSERT_EQ(system(("mkdir -p " + dir + "/f " + dir + "/66").c_str()), 0);
-    auto entry = [&](const std::string& sub, const std::string& name, int32_t colours, bool wide) {
-        std::ofstream(dir + "/" + sub + "/" + name, std::ios::binary) << TerminfoEntry(name, colours, wide);
-    };
-    entry("f", "fig-8", 8, false);
-    entry("f", "fig-256", 256, false);
-    entry("f", "fig-direct", 16777216, true);
-    entry("66", "fig-hex", 88, false);  // the folder named in hex, as some systems have it
-    setenv("TERMINFO", dir.c_str(), 1);
+// A terminal without colours: light on dark is plain, bright text bold, dark on light reverse;
+// text in its background's colour is a blank, lit or not; no colour sequence is ever sent.
+TEST_F(ScreenWriterTest, WithoutColoursTheScreenComesInBoldAndReverse) {
     struct Case {
-        const char* colorterm;
-        const char* term;
-        ColourDepth depth;
+        uint8_t attr;
+        char32_t glyph;
+        uint8_t look;
     };
+    using T = TerminalModel;
     const Case cases[] = {
-        {"truecolor", "fig-8", ColourDepth::Direct},
-        {"24bit", nullptr, ColourDepth::Direct},
-        {nullptr, "fig-256", ColourDepth::Palette256},
-        {"", "fig-direct", ColourDepth::Palette256},
-        {"yes", "fig-8", ColourDepth::Basic16},
-        {nullptr, "fig-hex", ColourDepth::Basic16},
-        {nullptr, "fig-without-an-entry", ColourDepth::Palette256},
-        {nullptr, "", ColourDepth::Basic16},
-        {nullptr, nullptr, ColourDepth::Basic16},
-        {nullptr, "dumb", ColourDepth::Basic16},
-        {nullptr, "../f/fig-8", ColourDepth::Palette256},  // no name with a path in it is looked up
+        {0x07, U'a', 0},           // light grey on black
+        {0x08, U'b', 0},           // dark grey on black
+        {0x0F, U'c', T::kBold},    // white on black
+        {0x1E, U'd', T::kBold},    // yellow on blue
+        {0x17, U'e', 0},           // light grey on blue
+        {0x70, U'f', T::kReverse}, // black on light grey
+        {0x3F, U'g', T::kBold},    // white on cyan
+        {0x30, U'h', T::kReverse}, // black on cyan
+        {0x11, U' ', 0},           // blue on blue
+        {0x77, U' ', T::kReverse}, // light grey on light grey: a lit blank
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ColourDepthFor(c.colorterm, c.term), c.depth)
-            << (c.colorterm ? c.colorterm : "(none)") << " " << (c.term ? c.term : "(none)");
-    EXPECT_EQ(TerminfoColours("fig-direct"), 16777216);
-    unsetenv("TERMINFO");
-    std::filesystem::remove_all(dir);
+    for (size_t i = 0; i < std::size(cases); ++i) Poke(1 + static_cast<int>(i), 1, static_cast<uint8_t>('a' + i), cases[i].attr);
+    ScreenWriter w(ColourDepth::Attributes);
+    TerminalModel t(80, 25);
+    w.Reset(80, 25);
+    FrameBy(w, t);
+    EXPECT_EQ(t.direct + t.palette + t.basic, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::Message() << "attribute " << std::hex << int(cases[i].attr));
+        EXPECT_EQ(t.At(static_cast<int>(i), 0).glyph, cases[i].glyph);
+        EXPECT_EQ(t.AttrAt(static_cast<int>(i), 0), cases[i].look);
+    }
+    std::string text = FinalScreenText(M(), AnsiCaps(ColourDepth::Attributes));
+    EXPECT_EQ(text.substr(0, text.find('\n')), "\x1b[0ma\x1b[0mb\x1b[0m\x1b[1mc\x1b[0m\x1b[1md\x1b[0me"
+                                              "\x1b[0m\x1b[7mf\x1b[0m\x1b[1mg\x1b[0m\x1b[7mh\x1b[0m \x1b[0m\x1b[7m \x1b[0m");
 }
 
 TEST(TerminalColours, The256ColourChoiceIsTheNearestEntry) {

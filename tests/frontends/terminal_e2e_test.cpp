@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,6 +58,29 @@ protected:
         ASSERT_FALSE(dir.empty());
     }
     std::string File(const std::string& name) { return e2e::Slurp(dir + "/" + name); }
+
+    // The demo's text screen in the harness after the keys of a script that ends in snap:NAME.
+    std::vector<std::string> HarnessText(const std::string& script, const std::string& name) {
+        headless::HarnessOptions options;
+        options.directory = dir;
+        options.textFile = dir + "/harness.txt";
+        options.hasAudio = options.hasAdlib = false;
+        options.script = script;
+        std::string error;
+        headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
+        EXPECT_EQ(error, "");
+        return Lines(File(name + ".txt"));
+    }
+
+    // Each row of the pane's screen against the harness's text, the screen in the middle.
+    void ExpectScreen(Tmux& tmux, const std::vector<std::string>& want) {
+        std::vector<std::string> got = Lines(tmux.Screen());
+        ASSERT_GE(got.size(), 25u + kTop);
+        ASSERT_EQ(want.size(), 25u);
+        for (int row = 0; row < kTop; ++row) EXPECT_EQ(got[row], "") << "above the screen, row " << row + 1;
+        for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenPart(got[kTop + row]), want[row]) << "row " << row + 1;
+    }
+
     std::string dir;
 };
 
@@ -72,18 +96,7 @@ TEST_F(TerminalEndToEnd, DemoShowsTheHarnessTextLendsTheTerminalAndGivesItBack) 
     tmux.Literal("é");
     ASSERT_TRUE(tmux.WaitFor("key 130")) << tmux.Screen();
 
-    headless::HarnessOptions options;
-    options.directory = dir;
-    options.textFile = dir + "/harness.txt";
-    options.hasAudio = options.hasAdlib = false;
-    options.script = "F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext";
-    std::string error;
-    headless::RunHeadless(options, &demo::FrontEndDemoMain, error);
-    ASSERT_EQ(error, "");
-    std::vector<std::string> want = Lines(File("htext.txt")), got = Lines(tmux.Screen());
-    ASSERT_GE(got.size(), 25u + kTop);
-    for (int row = 0; row < kTop; ++row) EXPECT_EQ(got[row], "") << "above the screen, row " << row + 1;
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(ScreenPart(got[kTop + row]), want[row]) << "row " << row + 1;
+    ExpectScreen(tmux, HarnessText("F1 Up a Alt+X Ctrl+B ShiftTab Del \"é\" snap:htext", "htext"));
 
     tmux.Keys("x");
     for (int i = 0; i < 200 && File("outside.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -135,6 +148,58 @@ TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
     }
 }
 
+// A stop, by Ctrl+Z or by SIGTSTP from elsewhere, gives the shell its terminal as it was: its
+// own screen, the cursor, the settings. After fg the program has it again at once (a key needs
+// no Enter) and draws the whole screen.
+TEST_F(TerminalEndToEnd, AStopGivesTheShellItsTerminalAndFgTakesItBackWhole) {
+    const std::vector<std::string> want = HarnessText("snap:hstart", "hstart");
+    struct Case {
+        const char* shell;
+        const char* how;  // keys sent to the pane, or a signal sent with kill
+    } cases[] = {{"sh", "C-z"}, {"bash --norc --noprofile", "C-z"}, {"bash --norc --noprofile", "TSTP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shell) + ", " + c.how);
+        std::string caseDir = e2e::TempFolder("terminal_stop");
+        auto file = [&](const char* name) { return e2e::Slurp(caseDir + "/" + name); };
+        Tmux tmux(caseDir, c.shell);
+        ASSERT_TRUE(tmux.Ok());
+        tmux.Literal("stty -g >before.txt; clear; echo RE\"\"ADY");  // the command itself never shows READY
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("READY\n"));
+        tmux.Literal(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM sh -c 'echo $$ >pid.txt; exec ") +
+                     DEMO_PATH + "'");
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+        if (std::string(c.how) == "C-z") tmux.Keys(c.how);
+        else e2e::Shell(std::string("kill -") + c.how + " " + RightTrimmed(Lines(file("pid.txt")).at(0)));
+
+        ASSERT_TRUE(tmux.WaitFor("Stopped")) << tmux.Screen();
+        EXPECT_FALSE(tmux.SecondScreen());
+        EXPECT_TRUE(tmux.CursorShown());
+        std::vector<std::string> shell = Lines(tmux.Screen());
+        ASSERT_GE(shell.size(), 2u);
+        EXPECT_EQ(shell[0], "READY") << "the shell's own screen\n" << tmux.Screen();
+        EXPECT_NE(shell[1].find("env -u DISPLAY"), std::string::npos) << tmux.Screen();
+        EXPECT_EQ(tmux.Screen().find("Last keys:"), std::string::npos) << tmux.Screen();
+        tmux.Literal("stty -g >stopped.txt");
+        tmux.Keys("Enter");
+        for (int i = 0; i < 100 && file("stopped.txt").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(file("stopped.txt"), file("before.txt")) << "the shell gets the settings as they were";
+
+        tmux.Literal("fg; echo $? >status.txt; stty -g >after.txt");
+        tmux.Keys("Enter");
+        ASSERT_TRUE(tmux.WaitFor("Last keys:")) << tmux.Screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_TRUE(tmux.SecondScreen());
+        ExpectScreen(tmux, want);
+        tmux.Keys("a");
+        EXPECT_TRUE(tmux.WaitFor("key  97 'a'", 3)) << "a key arrives at once\n" << tmux.Screen();
+        tmux.Keys("Escape");
+        EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+        EXPECT_EQ(file("after.txt"), file("before.txt"));
+    }
+}
+
 // tmux says it has 256 colours (TERM tmux-256color, no COLORTERM): every colour must come as
 // one of them, the screen in the middle of the pane. A pane too small for the screen shows a
 // message, and keys typed then do not reach the program.
@@ -171,6 +236,80 @@ TEST_F(TerminalEndToEnd, ATerminalGetsTheColoursItSaysItHasAndKeysWaitForTheScre
     EXPECT_NE(raw.find("48;5;"), std::string::npos);
     EXPECT_EQ(raw.find("38;2;"), std::string::npos) << "no 24-bit colour";
     EXPECT_EQ(raw.find("48;2;"), std::string::npos) << "no 24-bit colour";
+}
+
+// The kinds of SGR a stream holds: "24-bit", "256", "16" (and "bright" for 90-97 and 100-107),
+// "attributes" for bold or reverse.
+std::set<std::string> SgrKinds(const std::string& raw) {
+    std::set<std::string> kinds;
+    for (size_t at = raw.find("\x1b["); at != std::string::npos; at = raw.find("\x1b[", at + 1)) {
+        size_t end = raw.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || raw[end] != 'm') continue;
+        std::vector<int> p{0};
+        for (size_t i = at + 2; i < end; ++i) {
+            if (raw[i] == ';') p.push_back(0);
+            else p.back() = p.back() * 10 + (raw[i] - '0');
+        }
+        for (size_t k = 0; k < p.size(); ++k) {
+            if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) {
+                kinds.insert(p[k + 1] == 2 ? "24-bit" : "256");
+                k += p[k + 1] == 2 ? 4 : 2;
+            } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 40 && p[k] <= 47)) {
+                kinds.insert("16");
+            } else if ((p[k] >= 90 && p[k] <= 97) || (p[k] >= 100 && p[k] <= 107)) {
+                kinds.insert("16"), kinds.insert("bright");
+            } else if (p[k] == 1 || p[k] == 7) {
+                kinds.insert("attributes");
+            }
+        }
+    }
+    return kinds;
+}
+
+// What each type of terminal gets, by what its terminfo entry says.
+TEST_F(TerminalEndToEnd, EachTerminalTypeGetsWhatItsEntrySays) {
+    struct Case {
+        const char* term;
+        std::set<std::string> kinds;  // empty: refused
+        bool secondScreen;
+    };
+    const Case cases[] = {
+        {"dumb", {}, false},
+        {"vt100", {"attributes"}, false},
+        {"xterm", {"16", "bright"}, true},
+        {"xterm-256color", {"256"}, true},
+        {"screen-256color", {"256"}, true},
+        {"linux", {"16", "bright"}, false},
+        {"no-such-terminal", {"16", "bright"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        std::string caseDir = e2e::TempFolder("terminal_type");
+        Tmux tmux(caseDir);
+        ASSERT_TRUE(tmux.Ok());
+        tmux.Literal(std::string("export TERM=") + c.term);
+        tmux.Keys("Enter");
+        tmux.Record(caseDir + "/raw.txt");
+        tmux.Start(DEMO_PATH);
+        if (c.kinds.empty()) {
+            EXPECT_EQ(tmux.WaitForStatus(), 1);
+            std::string screen = tmux.Screen();
+            EXPECT_NE(screen.find("frontend_demo: this terminal (TERM=dumb) cannot move its cursor"), std::string::npos)
+                << screen;
+            EXPECT_NE(screen.find("--window"), std::string::npos) << screen;
+            EXPECT_EQ(e2e::Slurp(caseDir + "/EXITED.TXT"), "") << "the program never started";
+            continue;
+        }
+        ASSERT_TRUE(tmux.WaitFor("Front end demo")) << tmux.Screen();
+        tmux.Keys("Escape");
+        ASSERT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+        std::string raw = e2e::Slurp(caseDir + "/raw.txt");
+        EXPECT_EQ(SgrKinds(raw), c.kinds);
+        EXPECT_EQ(raw.find("\x1b[?1049h") != std::string::npos, c.secondScreen);
+        std::string screen = tmux.Screen();
+        EXPECT_EQ(screen.find("Last keys:"), std::string::npos) << "nothing of the screen is left\n" << screen;
+        EXPECT_NE(screen.find("Front end demo ended."), std::string::npos) << screen;
+    }
 }
 
 #ifdef MORVANTI_PATH

@@ -26,12 +26,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-// One private tmux server with one 100x30 pane running sh in a folder of its own.
+// One private tmux server with one 100x30 pane running a shell (sh unless told, with its
+// arguments) in a folder of its own.
 class Tmux {
 public:
-    explicit Tmux(const std::string& dir)
+    explicit Tmux(const std::string& dir, const std::string& shell = "sh")
         : dir_(dir), server_("frontends-test-" + std::to_string(getpid()) + "-" + std::to_string(++servers_)) {
-        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::ShellQuoted(dir) + " sh") == 0;
+        ok_ = Run("new-session -d -x 100 -y 30 -s t -c " + e2e::ShellQuoted(dir) + " " + shell) == 0;
     }
     ~Tmux() { Run("kill-server"); }
     bool Ok() const { return ok_; }
@@ -45,6 +46,14 @@ public:
         std::string out;
         Run("capture-pane -p -t t", &out);
         return out;
+    }
+    // Whether the pane shows its second screen, and whether its cursor is shown.
+    bool SecondScreen() { return Format("#{alternate_on}") == "1"; }
+    bool CursorShown() { return Format("#{cursor_flag}") == "1"; }
+    std::string Format(const std::string& format) {
+        std::string out;
+        Run("display -p -t t " + e2e::ShellQuoted(format), &out);
+        return RightTrimmed(Lines(out).empty() ? "" : Lines(out)[0]);
     }
     // Waits until the pane shows the text; gives whether it did.
     bool WaitFor(const std::string& text, int seconds = 15) {

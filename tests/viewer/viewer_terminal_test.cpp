@@ -38,6 +38,7 @@ public:
             if (chdir(dir.c_str()) != 0) _exit(126);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+            setenv("TERM", "xterm-256color", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (!privatePlace.empty()) setenv("XDG_RUNTIME_DIR", privatePlace.c_str(), 1);
             std::string program = std::string(BINARY_DIR) + "/viewer/morvanti";
@@ -91,6 +92,16 @@ public:
         return ended ? status_ : -1;
     }
 
+    // Reads what is still on its way from an ended viewer.
+    void ReadTheRest() {
+        char buffer[4096];
+        for (pollfd p{master_, POLLIN, 0}; poll(&p, 1, 200) > 0;) {
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
     // Waits until the terminal front end has the terminal in its own mode, then chooses no sound.
     bool ChooseNoSound() {
         if (!Until([&] { return output_.find("\x1b[?1049h") != std::string::npos; })) return false;
@@ -122,6 +133,12 @@ TEST(ViewerOnATerminal, ASignalEndsItAndTakesTheListFileAlong) {
         kill(viewer.Pid(), s.number);
         EXPECT_EQ(viewer.Wait(), 128 + s.number) << s.name;
         EXPECT_FALSE(Exists(pack.Path() + "/ZENTO.TMP")) << s.name;
+        // The user's screen comes back as it was: nothing is written after xterm's way back to it.
+        viewer.ReadTheRest();
+        const std::string& out = viewer.Output();
+        size_t left = out.rfind("\x1b[?1049l");
+        ASSERT_NE(left, std::string::npos) << s.name;
+        EXPECT_EQ(out.substr(left), "\x1b[?1049l\x1b[23;0;0t") << s.name;
     }
 }
 

@@ -14,8 +14,10 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "platform/frontends/end_signals.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
 #include "platform/frontends/start_place.h"
@@ -179,54 +181,25 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
 // clock. Either asks the program to end, as a closed window does; a run that has not ended a
 // few seconds later is stopped on the spot, with a line on standard error.
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int64_t kGraceMs = 5000;
 constexpr uint8_t kRunOver = 0;  // on the pipe, beside signal numbers
-
-volatile sig_atomic_t endSignalsSeen = 0;
-int overseerPipe = -1;
-
-void OnEndSignal(int sig) {
-    int savedErrno = errno;
-    endSignalsSeen = endSignalsSeen + 1;
-    if (endSignalsSeen > 1) _exit(128 + sig);  // asked again while the first is served: go now
-    auto b = static_cast<uint8_t>(sig);
-    if (write(overseerPipe, &b, 1) < 0) {
-    }
-    errno = savedErrno;
-}
 
 class Overseer {
 public:
     Overseer(Machine& m, int64_t watchdogSeconds) : m_(m) {
-        if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (!pipe_.Ok()) {
             std::cerr << "pcrun: cannot make a pipe: " << std::strerror(errno) << "; no watchdog, no end signals\n";
             return;
         }
-        overseerPipe = pipe_[1];
-        endSignalsSeen = 0;
-        struct sigaction action {};
-        action.sa_handler = &OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;  // a read or write the signal breaks into goes on
-        for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-            // One the process was started to ignore (a background job, nohup) stays ignored.
-            sigaction(kEndSignals[i], nullptr, &saved_[i]);
-            if (saved_[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &action, nullptr);
-        }
+        signals_.emplace(&pipe_);
         thread_ = std::thread([this, watchdogSeconds] { Watch(watchdogSeconds); });
     }
 
     ~Overseer() {
-        if (pipe_[1] < 0) return;
-        for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &saved_[i], nullptr);
-        uint8_t b = kRunOver;
-        if (write(pipe_[1], &b, 1) < 0) {
-        }
+        if (!pipe_.Ok()) return;
+        signals_.reset();
+        pipe_.Post(kRunOver);
         thread_.join();
-        overseerPipe = -1;
-        close(pipe_[0]);
-        close(pipe_[1]);
     }
 
     Overseer(const Overseer&) = delete;
@@ -245,11 +218,11 @@ private:
         for (;;) {
             int64_t due = stopMs >= 0 ? stopMs : watchdogMs;
             int timeout = due < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(due - elapsedMs(), 0, INT_MAX));
-            pollfd p{pipe_[0], POLLIN, 0};
+            pollfd p{pipe_.ReadEnd(), POLLIN, 0};
             if (poll(&p, 1, timeout) > 0) {
                 uint8_t got[16];
-                ssize_t n = read(pipe_[0], got, sizeof got);
-                for (ssize_t i = 0; i < n; ++i) {
+                size_t n = pipe_.Read(got, sizeof got);
+                for (size_t i = 0; i < n; ++i) {
                     if (got[i] == kRunOver) return;
                     if (stopMs >= 0) continue;
                     stopStatus = 128 + got[i];
@@ -277,8 +250,8 @@ private:
     }
 
     Machine& m_;
-    int pipe_[2] = {-1, -1};
-    struct sigaction saved_[std::size(kEndSignals)] {};
+    frontends::WakePipe pipe_;
+    std::optional<frontends::EndSignals> signals_;
     std::thread thread_;
 };
 

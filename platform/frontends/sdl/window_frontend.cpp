@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/frontends/blink.h"
+#include "platform/frontends/end_signals.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/quiet_stderr.h"
 #include "platform/frontends/sdl/sdl_audio.h"
@@ -317,47 +318,6 @@ bool OpenWindow(const std::string& name, const MachineConfig& config, SdlSession
     return true;
 }
 
-// SIGINT, SIGTERM and SIGHUP ask the program to end, as closing the window does; the event loop
-// looks every frame. A second one while the first is served ends the process at once.
-volatile sig_atomic_t endSignal = 0;
-
-void OnEndSignal(int sig) {
-    if (endSignal != 0) _exit(128 + sig);
-    endSignal = sig;
-}
-
-class EndSignals {
-public:
-    EndSignals() {
-        endSignal = 0;
-        struct sigaction action {};
-        action.sa_handler = &OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;  // a read or write the signal breaks into goes on
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            // One the process was started to ignore (a background job, nohup) stays ignored.
-            sigaction(kSignals[i], nullptr, &saved_[i]);
-            if (saved_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
-        }
-    }
-    ~EndSignals() {
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
-    }
-    EndSignals(const EndSignals&) = delete;
-    EndSignals& operator=(const EndSignals&) = delete;
-
-    // The end code of a signal not yet passed on, else 0.
-    int Take() {
-        if (endSignal == 0 || taken_) return 0;
-        taken_ = true;
-        return 128 + endSignal;
-    }
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved_[std::size(kSignals)] {};
-    bool taken_ = false;
-};
 
 
 // The window's side of the run: its events turned into keys and requests, the picture kept up

@@ -97,6 +97,101 @@ size_t Utf8Length(uint8_t b) {
     return 0;
 }
 
+void Emit(std::optional<KeyPair> k, std::vector<KeyPair>& out) {
+    if (k) out.push_back(*k);
+}
+
+// Each handler below decodes one key from the front of `rest`: it gives how many bytes it took,
+// or 0 when it needs bytes that have not come yet. `final`: no more are coming for what is
+// held, so what is unfinished ends here.
+
+// CSI parameters (30-3F: digits, ';' between numbers) and intermediates (20-2F) from `at`;
+// gives where they end.
+size_t ParseParameters(std::string_view rest, size_t at, std::vector<int>& params) {
+    while (at < rest.size() && static_cast<uint8_t>(rest[at]) >= 0x20 && static_cast<uint8_t>(rest[at]) <= 0x3F) {
+        char p = rest[at++];
+        if (p >= '0' && p <= '9') params.back() = std::min(params.back() * 10 + (p - '0'), kMaxParameter);
+        else if (p == ';') params.push_back(0);
+    }
+    return at;
+}
+
+// The key of a finished CSI or SS3 sequence by its kind ('[' or 'O'), final byte and numbers.
+std::optional<KeyPair> SequenceKey(char kind, char last, const std::vector<int>& params) {
+    Modifiers mods = ModifiersOf(kind == 'O' ? params[0] : params.size() > 1 ? params[1] : 1);
+    if (kind == 'O' && last == 'M') return SpecialKey(Special::Enter, mods);
+    if (kind == '[' && last == 'Z') return SpecialKey(Special::Tab, Modifiers{true, false, false});
+    if (kind == '[' && last == '~') {
+        if (auto k = TildeNumber(params[0])) return SpecialKey(*k, mods);
+        return std::nullopt;
+    }
+    if (auto k = FinalLetter(last)) return SpecialKey(*k, mods);
+    return std::nullopt;
+}
+
+// "ESC [" or "ESC O" and what follows: parameters, intermediates and a final byte 40-7E. The
+// Linux console's F1-F5 are "ESC [ [ A" to "E". A sequence of an unknown key is taken whole.
+size_t DecodeSequence(std::string_view rest, bool final, std::vector<KeyPair>& out) {
+    char kind = rest[1];
+    bool linuxF = kind == '[' && rest.size() > 2 && rest[2] == '[';
+    std::vector<int> params{0};
+    size_t i = linuxF ? 3 : ParseParameters(rest, 2, params);
+    if (i >= rest.size()) {
+        if (!final) return 0;
+        // Not a sequence after all: Esc, then the bytes as typed.
+        out.push_back(SpecialKey(Special::Esc));
+        return 1;
+    }
+    char last = rest[i];
+    if (static_cast<uint8_t>(last) < 0x40 || static_cast<uint8_t>(last) > 0x7E) return i + 1;
+    if (!linuxF) Emit(SequenceKey(kind, last, params), out);
+    else if (last >= 'A' && last <= 'E') out.push_back(SpecialKey(static_cast<Special>(last - 'A')));
+    return i + 1;
+}
+
+// Esc before a key is that key with Alt (Alt+Enter is Enter as the BIOS gives it); with a
+// character outside ASCII, the Esc is dropped and the character comes alone.
+size_t DecodeAlt(std::string_view rest, std::vector<KeyPair>& out) {
+    auto key = static_cast<uint8_t>(rest[1]);
+    if (Utf8Length(key) > 1) return 1;
+    Emit(SingleByte(key, key != 0x0D), out);
+    return 2;
+}
+
+// Esc: alone (once its time is up), the start of a sequence, or an Alt prefix.
+size_t DecodeEscape(std::string_view rest, bool final, std::vector<KeyPair>& out) {
+    if (rest.size() == 1 || rest[1] == kEsc) {
+        if (rest.size() == 1 && !final) return 0;
+        out.push_back(SpecialKey(Special::Esc));
+        return 1;
+    }
+    if (rest[1] == '[' || rest[1] == 'O') return DecodeSequence(rest, final, out);
+    return DecodeAlt(rest, out);
+}
+
+// A control byte, an ASCII character, or a UTF-8 character as its code page 437 byte (none
+// where the page has no such character). A broken UTF-8 byte is dropped; a character cut off at
+// the end of what is held waits for the rest, or is dropped when none comes.
+size_t DecodeText(std::string_view rest, bool final, std::vector<KeyPair>& out) {
+    auto b = static_cast<uint8_t>(rest[0]);
+    size_t n = Utf8Length(b);
+    if (n == 0) return 1;
+    if (n == 1) {
+        Emit(SingleByte(b, false), out);
+        return 1;
+    }
+    if (rest.size() < n) return final ? rest.size() : 0;
+    char32_t c = b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        auto cb = static_cast<uint8_t>(rest[k]);
+        if ((cb & 0xC0) != 0x80) return 1;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    int byte = machine::UnicodeToCp437(c);
+    if (byte >= 0) Emit(CharKey(static_cast<uint8_t>(byte)), out);
+    return n;
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t nowNs, std::vector<KeyPair>& out) {
@@ -117,106 +212,11 @@ void KeyDecoder::Expire(int64_t nowNs, std::vector<KeyPair>& out) {
 // held, so an unfinished sequence ends here.
 void KeyDecoder::Decode(bool final, std::vector<KeyPair>& out) {
     size_t at = 0;
-    auto emit = [&](std::optional<KeyPair> k) {
-        if (k) out.push_back(*k);
-    };
     while (at < held_.size()) {
         std::string_view rest(held_.data() + at, held_.size() - at);
-        auto b = static_cast<uint8_t>(rest[0]);
-        if (b == kEsc) {
-            if (rest.size() == 1) {
-                if (!final) break;
-                emit(SpecialKey(Special::Esc));
-                at += 1;
-                continue;
-            }
-            char kind = rest[1];
-            if (kind == '[' || kind == 'O') {
-                // CSI: parameters 30-3F, intermediates 20-2F, a final byte 40-7E. The Linux
-                // console's F1-F5 are "ESC [ [ A" to "E". SS3: digits for modifiers, a final.
-                size_t i = 2;
-                std::vector<int> params{0};
-                bool linuxF = kind == '[' && rest.size() > 2 && rest[2] == '[';
-                if (linuxF) i = 3;
-                else {
-                    while (i < rest.size() && static_cast<uint8_t>(rest[i]) >= 0x20 &&
-                           static_cast<uint8_t>(rest[i]) <= 0x3F) {
-                        char p = rest[i++];
-                        if (p >= '0' && p <= '9') params.back() = std::min(params.back() * 10 + (p - '0'), kMaxParameter);
-                        else if (p == ';') params.push_back(0);
-                    }
-                }
-                if (i >= rest.size()) {
-                    if (!final) break;
-                    // Not a sequence after all: Esc, then the bytes as typed.
-                    emit(SpecialKey(Special::Esc));
-                    at += 1;
-                    continue;
-                }
-                char last = rest[i];
-                at += i + 1;
-                if (static_cast<uint8_t>(last) < 0x40 || static_cast<uint8_t>(last) > 0x7E) continue;
-                if (linuxF) {
-                    if (last >= 'A' && last <= 'E') emit(SpecialKey(static_cast<Special>(last - 'A')));
-                    continue;
-                }
-                int modifier = kind == 'O' ? params[0] : params.size() > 1 ? params[1] : 1;
-                Modifiers mods = ModifiersOf(modifier);
-                if (kind == 'O' && last == 'M') {
-                    emit(SpecialKey(Special::Enter, mods));
-                } else if (kind == '[' && last == 'Z') {
-                    emit(SpecialKey(Special::Tab, Modifiers{true, false, false}));
-                } else if (kind == '[' && last == '~') {
-                    if (auto k = TildeNumber(params[0])) emit(SpecialKey(*k, mods));
-                } else if (auto k = FinalLetter(last)) {
-                    emit(SpecialKey(*k, mods));
-                }
-                continue;
-            }
-            if (kind == kEsc) {
-                emit(SpecialKey(Special::Esc));
-                at += 1;
-                continue;
-            }
-            // Esc before a key is that key with Alt.
-            size_t n = Utf8Length(static_cast<uint8_t>(kind));
-            if (n <= 1) {
-                emit(SingleByte(static_cast<uint8_t>(kind), static_cast<uint8_t>(kind) != 0x0D));
-                at += 2;
-                continue;
-            }
-            at += 1;  // Alt with a character outside ASCII: the character alone
-            continue;
-        }
-        size_t n = Utf8Length(b);
-        if (n == 0) {
-            at += 1;
-            continue;
-        }
-        if (n == 1) {
-            emit(SingleByte(b, false));
-            at += 1;
-            continue;
-        }
-        if (rest.size() < n) {
-            if (!final) break;
-            at = held_.size();
-            break;
-        }
-        char32_t c = b & (0x7F >> n);
-        bool valid = true;
-        for (size_t k = 1; k < n; ++k) {
-            auto cb = static_cast<uint8_t>(rest[k]);
-            if ((cb & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!valid) {
-            at += 1;
-            continue;
-        }
-        at += n;
-        int byte = machine::UnicodeToCp437(c);
-        if (byte >= 0) emit(CharKey(static_cast<uint8_t>(byte)));
+        size_t used = rest[0] == kEsc ? DecodeEscape(rest, final, out) : DecodeText(rest, final, out);
+        if (used == 0) break;
+        at += used;
     }
     held_.erase(0, at);
 }

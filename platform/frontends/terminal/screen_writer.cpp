@@ -1,9 +1,5 @@
 #include "platform/frontends/terminal/screen_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +41,16 @@ int Distance(uint32_t a, uint32_t b) {
     return dr * dr + dg * dg + db * db;
 }
 
+// How light a colour looks, 0-255.
+int Luma(uint32_t rgb) {
+    return static_cast<int>((299 * ((rgb >> 16) & 0xFF) + 587 * ((rgb >> 8) & 0xFF) + 114 * (rgb & 0xFF)) / 1000);
+}
+
+// One of the VGA's bright colours (8-15) or as bright: a component beyond the normal 0xAA.
+bool Bright(uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) >= 0xC0 || ((rgb >> 8) & 0xFF) >= 0xC0 || (rgb & 0xFF) >= 0xC0;
+}
+
 // The levels of the xterm colour cube.
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
@@ -60,74 +66,7 @@ int NearestCubeLevel(int v) {
 constexpr uint32_t kBasic16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
                                    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
 
-// A file of the terminfo database, read whole when it is a regular file of sane size.
-bool ReadEntry(const std::string& path, std::vector<uint8_t>& bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 12 && st.st_size < 65536;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        ok = read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-    close(fd);
-    return ok;
-}
-
-// max_colors, the 14th number of a compiled entry: 16-bit numbers in the classic format,
-// 32-bit ones in the extended one.
-int ColoursOfEntry(const std::vector<uint8_t>& e) {
-    auto word = [&](size_t at) { return static_cast<int>(e[at] | e[at + 1] << 8); };
-    int magic = word(0);
-    if (magic != 0432 && magic != 01036) return -1;
-    size_t numberBytes = magic == 01036 ? 4 : 2;
-    size_t namesBytes = static_cast<size_t>(word(2)), booleans = static_cast<size_t>(word(4));
-    size_t numbers = static_cast<size_t>(word(6));
-    constexpr size_t kMaxColours = 13;
-    if (numbers <= kMaxColours) return -1;
-    size_t at = 12 + namesBytes + booleans;
-    at += at & 1;  // the numbers start on an even byte
-    at += kMaxColours * numberBytes;
-    if (at + numberBytes > e.size()) return -1;
-    int32_t value = numberBytes == 4 ? static_cast<int32_t>(e[at] | e[at + 1] << 8 | e[at + 2] << 16 |
-                                                            static_cast<uint32_t>(e[at + 3]) << 24)
-                                     : static_cast<int16_t>(word(at));
-    return value >= 0 ? value : -1;
-}
-
 }  // namespace
-
-int TerminfoColours(const std::string& term) {
-    if (term.empty() || term.find('/') != std::string::npos || term[0] == '.') return -1;
-    std::vector<std::string> folders;
-    if (const char* dir = std::getenv("TERMINFO"); dir && *dir) folders.push_back(dir);
-    if (const char* home = std::getenv("HOME"); home && *home) folders.push_back(std::string(home) + "/.terminfo");
-    if (const char* dirs = std::getenv("TERMINFO_DIRS")) {
-        std::string list = dirs;
-        for (size_t from = 0; from <= list.size();) {
-            size_t colon = std::min(list.find(':', from), list.size());
-            if (colon > from) folders.push_back(list.substr(from, colon - from));
-            from = colon + 1;
-        }
-    }
-    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) folders.push_back(dir);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-    std::vector<uint8_t> entry;
-    for (const std::string& folder : folders)
-        for (const std::string& sub : {std::string(1, term[0]), std::string(hex)})
-            if (ReadEntry(folder + "/" + sub + "/" + term, entry)) return ColoursOfEntry(entry);
-    return -1;
-}
-
-ColourDepth ColourDepthFor(const char* colorterm, const char* term) {
-    std::string said = colorterm ? colorterm : "";
-    if (said == "truecolor" || said == "24bit") return ColourDepth::Direct;
-    if (!term || !*term || std::string(term) == "dumb") return ColourDepth::Basic16;
-    int colours = TerminfoColours(term);
-    if (colours < 0) return ColourDepth::Palette256;
-    return colours >= 256 ? ColourDepth::Palette256 : ColourDepth::Basic16;
-}
 
 int NearestXterm256(uint32_t rgb) {
     int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF), b = static_cast<int>(rgb & 0xFF);
@@ -172,7 +111,45 @@ void AppendSgrColour(std::string& out, ColourDepth depth, bool foreground, uint3
             AppendNumber(out, static_cast<unsigned>((foreground ? 30 : 40) + (n < 8 ? n : 60 + n - 8)));
             return;
         }
+        case ColourDepth::Attributes:
+            out += foreground ? "39" : "49";  // no colours: the terminal's own
+            return;
     }
+}
+
+MonochromeLook AttributesFor(uint32_t fg, uint32_t bg) {
+    MonochromeLook look;
+    if (fg == kTerminalDefault || bg == kTerminalDefault) return look;
+    // Light enough to stand for a lit area: the VGA's green, cyan, brown and brighter.
+    constexpr int kLit = 96;
+    if (fg == bg) {
+        look.blank = true;
+        look.reverse = Luma(bg) >= kLit;
+        return look;
+    }
+    look.reverse = Luma(bg) > Luma(fg);
+    look.bold = !look.reverse && Bright(fg);
+    return look;
+}
+
+void AppendPen(std::string& out, const TerminalCaps& caps, uint32_t fg, uint32_t bg) {
+    if (caps.depth == ColourDepth::Attributes) {
+        MonochromeLook look = AttributesFor(fg, bg);
+        out += caps.plain;
+        if (look.bold) out += caps.bold;
+        if (look.reverse) out += caps.reverse;
+        return;
+    }
+    out += "\x1b[0;";
+    AppendSgrColour(out, caps.depth, true, fg);
+    out += ';';
+    AppendSgrColour(out, caps.depth, false, bg);
+    out += 'm';
+}
+
+char32_t GlyphFor(const TerminalCaps& caps, const TermCell& c) {
+    if (caps.depth == ColourDepth::Attributes && AttributesFor(c.fg, c.bg).blank) return U' ';
+    return Printable(c.glyph);
 }
 
 void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisible,
@@ -264,11 +241,7 @@ void ScreenWriter::Reset(int columns, int rows) {
 
 void ScreenWriter::Pen(const TermCell& c, std::string& out) {
     if (penKnown_ && penFg_ == c.fg && penBg_ == c.bg) return;
-    out += "\x1b[";
-    AppendSgrColour(out, depth_, true, c.fg);
-    out += ';';
-    AppendSgrColour(out, depth_, false, c.bg);
-    out += 'm';
+    AppendPen(out, caps_, c.fg, c.bg);
     penKnown_ = true;
     penFg_ = c.fg;
     penBg_ = c.bg;
@@ -277,8 +250,10 @@ void ScreenWriter::Pen(const TermCell& c, std::string& out) {
 void ScreenWriter::Update(const std::vector<TermCell>& cells, const TermCursor& cursor, std::string& out) {
     if (cells.size() != static_cast<size_t>(columns_) * rows_) return;
     if (!known_) {
-        shown_.assign(cells.size(), TermCell{});
-        out += "\x1b[0m\x1b[2J";
+        // A terminal that cannot clear itself gets every cell written instead.
+        shown_.assign(cells.size(), TermCell{caps_.clear.empty() ? U'\0' : U' '});
+        out += caps_.plain;
+        out += caps_.clear;
         penKnown_ = false;
         known_ = true;
     }
@@ -288,35 +263,30 @@ void ScreenWriter::Update(const std::vector<TermCell>& cells, const TermCursor& 
         for (int col = 0; col < columns_; ++col) {
             size_t i = static_cast<size_t>(row) * columns_ + col;
             if (cells[i] == shown_[i]) continue;
-            if (row != atRow || col != atCol) {
-                out += "\x1b[";
-                AppendNumber(out, static_cast<unsigned>(row + 1));
-                out += ';';
-                AppendNumber(out, static_cast<unsigned>(col + 1));
-                out += 'H';
-            }
+            if (row != atRow || col != atCol) AppendMove(caps_, out, row, col);
             Pen(cells[i], out);
-            AppendUtf8(out, Printable(cells[i].glyph));
+            AppendUtf8(out, GlyphFor(caps_, cells[i]));
             shown_[i] = cells[i];
             atRow = row;
             // Writing the last column leaves the cursor there, waiting to wrap.
             atCol = col + 1 < columns_ ? col + 1 : -1;
         }
     }
+    PlaceCursor(cursor, out);
+}
+
+// A terminal that cannot hide its cursor leaves it where the last cell was written.
+void ScreenWriter::PlaceCursor(const TermCursor& cursor, std::string& out) {
     if (cursor.visible) {
-        if (cursor.row != atRow || cursor.column != atCol || cursorState_ != 1) {
-            out += "\x1b[";
-            AppendNumber(out, static_cast<unsigned>(cursor.row + 1));
-            out += ';';
-            AppendNumber(out, static_cast<unsigned>(cursor.column + 1));
-            out += 'H';
-            atRow = cursor.row;
-            atCol = cursor.column;
+        if (cursor.row != cursorRow_ || cursor.column != cursorColumn_ || cursorState_ != 1) {
+            AppendMove(caps_, out, cursor.row, cursor.column);
+            cursorRow_ = cursor.row;
+            cursorColumn_ = cursor.column;
         }
-        if (cursorState_ != 1) out += "\x1b[?25h";
+        if (cursorState_ != 1) out += caps_.showCursor;
         cursorState_ = 1;
     } else if (cursorState_ != 0) {
-        out += "\x1b[?25l";
+        out += caps_.hideCursor;
         cursorState_ = 0;
     }
 }

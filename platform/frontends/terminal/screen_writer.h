@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/frontends/terminal/terminal_caps.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/screen_render.h"
 
@@ -13,15 +15,6 @@ namespace pc::frontends {
 
 constexpr uint32_t kTerminalDefault = 0xFF000000;  // the terminal's own colour, not an RGB one
 
-// How a terminal is given colours: 24-bit, the 256 of the xterm palette, or the 16 basic ones.
-enum class ColourDepth { Direct, Palette256, Basic16 };
-
-// From what the terminal says of itself: COLORTERM "truecolor" or "24bit" means 24-bit; else
-// TERM's terminfo entry decides, 16 colours where it has fewer than 256 (and where there is
-// no TERM), 256 otherwise, also for a TERM without an entry.
-ColourDepth ColourDepthFor(const char* colorterm, const char* term);
-// The colours of a terminfo entry (its max_colors), or -1 when there is no entry or no count.
-int TerminfoColours(const std::string& term);
 // The nearest entry of the xterm palette's 6x6x6 cube and grey ramp (16-255; the first 16 are
 // set differently by every terminal).
 int NearestXterm256(uint32_t rgb);
@@ -30,11 +23,27 @@ int NearestBasic16(uint32_t rgb);
 // The SGR parameters for a colour in the given depth ("38;2;r;g;b", "38;5;n", "31", "97", ...).
 void AppendSgrColour(std::string& out, ColourDepth depth, bool foreground, uint32_t rgb);
 
+// A cell's look on a terminal without colours: reverse where the background is the lighter,
+// bold where the text is a bright colour; text in its background's colour cannot be seen, so
+// it is left out (a blank, in reverse where that colour is lit).
+struct MonochromeLook {
+    bool bold = false, reverse = false, blank = false;
+};
+MonochromeLook AttributesFor(uint32_t fg, uint32_t bg);
+
+// What sets the pen to these colours, or on a terminal without colours the attributes that
+// stand for them.
+void AppendPen(std::string& out, const TerminalCaps& caps, uint32_t fg, uint32_t bg);
+
 struct TermCell {
     char32_t glyph = U' ';
     uint32_t fg = kTerminalDefault, bg = kTerminalDefault;
     bool operator==(const TermCell&) const = default;
 };
+
+// The glyph a cell is written with: a control character as a blank, and the blank of a cell
+// that cannot be seen without colours.
+char32_t GlyphFor(const TerminalCaps& caps, const TermCell& c);
 
 struct TermCursor {
     bool visible = false;
@@ -61,7 +70,8 @@ private:
 
 class ScreenWriter {
 public:
-    explicit ScreenWriter(ColourDepth depth = ColourDepth::Direct) : depth_(depth) {}
+    explicit ScreenWriter(ColourDepth depth = ColourDepth::Direct) : caps_(AnsiCaps(depth)) {}
+    explicit ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
     // A new size, or a terminal whose contents are unknown: everything is written again.
     void Reset(int columns, int rows);
     // Appends to `out` what turns the shown cells into `cells` and places the cursor.
@@ -69,7 +79,8 @@ public:
 
 private:
     void Pen(const TermCell& c, std::string& out);
-    ColourDepth depth_;
+    void PlaceCursor(const TermCursor& cursor, std::string& out);
+    TerminalCaps caps_;
     int columns_ = 0, rows_ = 0;
     std::vector<TermCell> shown_;
     bool known_ = false;

@@ -1,14 +1,13 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <mutex>
 
 #include "platform/frontends/blink.h"
+#include "platform/frontends/end_signals.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/terminal/key_decoder.h"
@@ -31,18 +31,14 @@ using namespace pc::machine;
 namespace {
 
 constexpr int kLookEveryMs = 14;
-constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?25l";
-constexpr char kGiveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
 
-// What a signal handler needs: it may have to give the terminal back itself.
+// What the last words on a second end signal need: they give the terminal back. The handler
+// runs on whichever thread the signal finds.
 termios savedTermios;
-volatile sig_atomic_t terminalTaken = 0;
-// An outside program has the terminal: Ctrl+C typed there is its, as the interrupt key is a
-// foreground program's in a shell.
-volatile sig_atomic_t terminalLent = 0;
-volatile sig_atomic_t endSignals = 0;
-int wakeWrite = -1;
+char giveBackBytes[512];
+size_t giveBackSize = 0;
+std::atomic<bool> terminalTaken{false};
 
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -63,32 +59,28 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
 
-void OnSignal(int sig) {
-    int savedErrno = errno;
-    if (sig == SIGINT && terminalLent) return;  // the outside program got it from the terminal
-    if (sig != SIGWINCH) endSignals = endSignals + 1;
-    if (sig != SIGWINCH && endSignals > 1 && terminalTaken) {
-        // A second request to end while the first is still being served: give the terminal
-        // back here and go.
-        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-        _exit(128 + sig);
-    }
-    auto b = static_cast<uint8_t>(sig);
-    if (write(wakeWrite, &b, 1) < 0) {
-    }
-    errno = savedErrno;
+// The terminal as it was: plain colours, the cursor shown, the user's screen again (or, where
+// there is no second screen, a cleared one, so that nothing of the program's is left on it).
+std::string GiveBackText(const TerminalCaps& caps) {
+    return caps.plain + caps.showCursor + (caps.leaveScreen.empty() ? caps.clear : caps.leaveScreen);
+}
+
+// Async-signal-safe: a second end signal's last words, and the process ends.
+void GiveBackNow() {
+    if (!terminalTaken) return;
+    WriteAll(STDOUT_FILENO, giveBackBytes, giveBackSize);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
 termios RawMode(const termios& cooked) {
     termios raw = cooked;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_cflag |= CS8;
-    // Ctrl+C still interrupts; Ctrl+Z and Ctrl+\ become keys.
+    // Ctrl+C still interrupts and Ctrl+Z still stops, as in any full-screen program: neither
+    // program reads either as a key. Ctrl+\ becomes a key.
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     return raw;
 }
@@ -106,32 +98,59 @@ void TerminalSize(int& columns, int& rows) {
 
 class Terminal {
 public:
-    Terminal(Machine& m, ColourDepth depth) : m_(m), writer_(depth) {}
+    Terminal(Machine& m, const TerminalCaps& caps)
+        : m_(m),
+          rawTermios_(RawMode(savedTermios)),
+          takeText_(caps.enterScreen + caps.hideCursor),
+          giveText_(GiveBackText(caps)),
+          writer_(caps) {}
 
+    // The first take.
     void Take() {
         std::lock_guard<std::mutex> hold(lock_);
-        TakeLocked();
+        if (!stopped_) TakeLocked();
     }
 
+    // The last give, at the end.
     void Give() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return;
-        WriteAll(STDOUT_FILENO, kGiveScreen, sizeof kGiveScreen - 1);
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
-        taken_ = false;
-        terminalTaken = 0;
+        GiveLocked();
     }
 
     // The outside program gets the terminal as it was; it comes back to us afterwards. What
     // was typed while it had the terminal and it left unread was meant for it, not for us.
     void Lend() {
-        terminalLent = 1;
-        Give();
+        EndSignals::LeaveInterrupts(true);
+        std::lock_guard<std::mutex> hold(lock_);
+        lent_ = true;
+        GiveLocked();
     }
     void Reclaim() {
+        std::lock_guard<std::mutex> hold(lock_);
         tcflush(STDIN_FILENO, TCIFLUSH);
-        Take();
-        terminalLent = 0;
+        lent_ = false;
+        if (!stopped_) TakeLocked();
+        EndSignals::LeaveInterrupts(false);
+    }
+
+    // A stop: the shell gets the terminal as it was, until the process goes on.
+    void Stop() {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopped_ = true;
+        GiveLocked();
+    }
+    // The process goes on: the terminal taken again unless an outside program has it, and
+    // drawn whole, for the shell wrote over it; after a stop from elsewhere, which could not
+    // give the terminal back, its settings again.
+    void GoOn() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stopped_) {
+            stopped_ = false;
+            if (!lent_) TakeLocked();
+        } else if (taken_) {
+            taken_ = false;
+            TakeLocked();
+        }
     }
 
     void Resized() {
@@ -172,12 +191,13 @@ public:
         return taken_;
     }
 
-    void Draw(bool force) {
+    // What changed since the last frame, when the terminal is ours.
+    void Draw() {
         std::lock_guard<std::mutex> hold(lock_);
         if (!taken_) return;
         BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
         bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
-        if (!(m_.changed.exchange(false) || force || dirty_ || blinkTurned)) return;
+        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return;
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
@@ -187,24 +207,33 @@ public:
     }
 
 private:
+    // The settings first: in the background that stops the process until it is in front, so
+    // that nothing is drawn over the shell.
     void TakeLocked() {
         if (taken_) return;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
-        WriteAll(STDOUT_FILENO, kTakeScreen, sizeof kTakeScreen - 1);
+        WriteAll(STDOUT_FILENO, takeText_);
         TerminalSize(columns_, rows_);
         writer_.Reset(columns_, rows_);
         dirty_ = true;
         taken_ = true;
-        terminalTaken = 1;
+        terminalTaken = true;
     }
 
-public:
-    termios rawTermios_{};
+    void GiveLocked() {
+        if (!taken_) return;
+        WriteAll(STDOUT_FILENO, giveText_);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+        taken_ = false;
+        terminalTaken = false;
+    }
 
-private:
     Machine& m_;
+    const termios rawTermios_;
+    const std::string takeText_, giveText_;
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
+    bool lent_ = false, stopped_ = false;
     int columns_ = 80, rows_ = 25;
     CellBuilder builder_;
     ScreenWriter writer_;
@@ -213,19 +242,115 @@ private:
     BlinkPhase shownPhase_;
 };
 
-std::string Sgr(ColourDepth depth, uint32_t fg, uint32_t bg) {
-    std::string out = "\x1b[0;";
-    AppendSgrColour(out, depth, true, fg);
-    out += ';';
-    AppendSgrColour(out, depth, false, bg);
-    return out + "m";
+// Ctrl+Z or SIGTSTP: the terminal given back, then the stop the signal makes by itself. When
+// the process goes on, SIGCONT brings the terminal back; a process group the shell has left is
+// not stopped by the signal, and no SIGCONT comes.
+void StopHere(Terminal& terminal) {
+    terminal.Stop();
+    if (!StopAsTheDefaultWould(SIGTSTP)) terminal.GoOn();
 }
+
+// Whether the program can run here: standard input and output a terminal (whose settings are
+// kept to give back) that can move its cursor. Else one line on why.
+bool Usable(const std::string& name, const TerminalCaps& caps) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
+        std::cerr << name << ": standard input and output are not a terminal\n";
+        return false;
+    }
+    if (!caps.placesCursor) {
+        const char* term = std::getenv("TERM");
+        std::cerr << name << ": this terminal (TERM=" << (term ? term : "") << ") cannot move its cursor, which the"
+                  << " screen needs; run " << name << " --window on a display, or in a terminal that can\n";
+        return false;
+    }
+    return true;
+}
+
+// What the last words of a second end signal write, kept where the handler can reach it.
+void KeepGiveBackText(const TerminalCaps& caps) {
+    std::string giveBack = GiveBackText(caps);
+    giveBackSize = std::min(giveBack.size(), sizeof giveBackBytes);
+    std::copy_n(giveBack.data(), giveBackSize, giveBackBytes);
+}
+
+// The front end's thread while the program runs on its own: it waits for keys, signals and the
+// program's end, hands keys over and draws what changed.
+class FrontLoop {
+public:
+    FrontLoop(Machine& m, Terminal& terminal, const WakePipe& wake, EndSignals& signals)
+        : m_(m), terminal_(terminal), wake_(wake), signals_(signals) {}
+
+    // Until the program has ended; gives the signal that ended it, else 0.
+    int Run(const ProgramThread& program) {
+        while (!program.Ended()) {
+            pollfd fds[2] = {{wake_.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            bool watchInput = input_ && terminal_.Taken();
+            poll(fds, watchInput ? 2 : 1, TimeoutMs());
+            if (fds[0].revents & POLLIN) Woken();
+            if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) Typed();
+            std::vector<KeyPair> keys;
+            decoder_.Expire(NowNs(m_), keys);
+            terminal_.DeliverExpired(keys);
+            terminal_.Draw();
+        }
+        return endSignal_;
+    }
+
+private:
+    // A look every frame, sooner when a lone Esc is about to become a key.
+    int TimeoutMs() const {
+        int64_t deadline = decoder_.DeadlineNs();
+        if (deadline < 0) return kLookEveryMs;
+        return static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m_)) / 1'000'000 + 1, 0, kLookEveryMs));
+    }
+
+    // Signals, and the program's end, which only wakes the loop.
+    void Woken() {
+        uint8_t got[64];
+        size_t n = wake_.Read(got, sizeof got);
+        for (size_t i = 0; i < n; ++i) {
+            switch (got[i]) {
+                case SIGWINCH: terminal_.Resized(); break;
+                case SIGTSTP: StopHere(terminal_); break;
+                case SIGCONT: terminal_.GoOn(); break;
+                case SIGINT:
+                case SIGTERM:
+                case SIGHUP:
+                    if (int status = signals_.Take()) EndBy(status - 128);
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    void Typed() {
+        if (terminal_.ReadKeys(decoder_)) return;
+        // The terminal went away: end as a hang-up would.
+        input_ = false;
+        EndBy(SIGHUP);
+    }
+
+    void EndBy(int sig) {
+        if (endSignal_ != 0) return;
+        endSignal_ = sig;
+        RequestEnd(128 + sig);
+        // An outside program holding the terminal ends with us. (Ctrl+C typed while it holds
+        // the terminal is its own and never comes here.)
+        if (sig == SIGTERM || sig == SIGHUP) SignalOutsideProgram(m_, sig);
+    }
+
+    Machine& m_;
+    Terminal& terminal_;
+    const WakePipe& wake_;
+    EndSignals& signals_;
+    KeyDecoder decoder_;
+    bool input_ = true;
+    int endSignal_ = 0;
+};
 
 }  // namespace
 
-ColourDepth TerminalColourDepth() { return ColourDepthFor(std::getenv("COLORTERM"), std::getenv("TERM")); }
-
-std::string FinalScreenText(const Machine& m, ColourDepth depth) {
+std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
     if (!IsTextMode(m.video.mode.load())) return {};
     auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
         size_t at = static_cast<size_t>((row * 80 + col) * 2);
@@ -250,120 +375,54 @@ std::string FinalScreenText(const Machine& m, ColourDepth depth) {
             uint8_t ch, attr;
             cell(row, col, ch, attr);
             attr &= 0x7F;
+            uint32_t fg = DacColour(m, AttributeDacIndex(m, attr & 15));
+            uint32_t bg = DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7));
             if (attr != pen) {
-                out += attr == 0x07 ? std::string("\x1b[0m")
-                                    : Sgr(depth, DacColour(m, AttributeDacIndex(m, attr & 15)),
-                                          DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7)));
+                if (attr == 0x07) out += caps.plain;
+                else AppendPen(out, caps, fg, bg);
                 pen = attr;
             }
-            char32_t c = Cp437ToUnicode(ch);
-            AppendUtf8(out, c < 0x20 || (c >= 0x7F && c < 0xA0) ? U' ' : c);
+            AppendUtf8(out, GlyphFor(caps, TermCell{Cp437ToUnicode(ch), fg, bg}));
         }
-        out += pen >= 0 && pen != 0x07 ? "\x1b[0m\n" : "\n";
+        if (pen >= 0 && pen != 0x07) out += caps.plain;
+        out += '\n';
     }
     return out;
 }
 
 int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& place) {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) {
-        std::cerr << name << ": standard input and output are not a terminal\n";
-        return 1;
-    }
+    const TerminalCaps caps = ThisTerminalsCaps();
+    if (!Usable(name, caps)) return 1;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
     config.pack = place.pack;
-
-    int wake[2];
-    if (pipe(wake) != 0) {
+    WakePipe wake;
+    if (!wake.Ok()) {
         std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
         return 1;
     }
-    fcntl(wake[0], F_SETFL, O_NONBLOCK);
-    fcntl(wake[1], F_SETFL, O_NONBLOCK);
-    fcntl(wake[0], F_SETFD, FD_CLOEXEC);
-    fcntl(wake[1], F_SETFD, FD_CLOEXEC);
-    wakeWrite = wake[1];
-    endSignals = 0;
 
     Machine& m = ResetMachine(config);
-    const ColourDepth depth = TerminalColourDepth();
-    Terminal terminal(m, depth);
-    terminal.rawTermios_ = RawMode(savedTermios);
+    Terminal terminal(m, caps);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
-
-    struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-    sigaction(SIGHUP, &action, &oldHup);
-    sigaction(SIGWINCH, &action, &oldWinch);
+    KeepGiveBackText(caps);
+    EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
+    EndSignals::SetLastWords(&GiveBackNow);
 
     terminal.Take();
     audio.Start(m);
     ProgramThread program;
-    program.Start(main, [] {
-        uint8_t b = kProgramEnded;
-        if (write(wakeWrite, &b, 1) < 0) {
-        }
-    });
-
-    KeyDecoder decoder;
-    bool input = true;
-    int endSignal = 0;
-    while (!program.Ended()) {
-        int timeout = kLookEveryMs;
-        if (int64_t deadline = decoder.DeadlineNs(); deadline >= 0)
-            timeout = static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m)) / 1'000'000 + 1, 0, kLookEveryMs));
-        pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        bool watchInput = input && terminal.Taken();
-        poll(fds, watchInput ? 2 : 1, timeout);
-        if (fds[0].revents & POLLIN) {
-            uint8_t got[64];
-            ssize_t n = read(wake[0], got, sizeof got);
-            for (ssize_t i = 0; i < n; ++i) {
-                if (got[i] == SIGWINCH) {
-                    terminal.Resized();
-                } else if (got[i] != kProgramEnded && endSignal == 0) {
-                    endSignal = got[i];
-                    RequestEnd(128 + endSignal);
-                    // An outside program holding the terminal ends with us. (Ctrl+C typed
-                    // while it holds the terminal is its own and never comes here.)
-                    if (endSignal == SIGTERM || endSignal == SIGHUP) SignalOutsideProgram(m, endSignal);
-                }
-            }
-        }
-        if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!terminal.ReadKeys(decoder)) {
-                // The terminal went away: end as a hang-up would.
-                input = false;
-                if (endSignal == 0) {
-                    endSignal = SIGHUP;
-                    RequestEnd(128 + SIGHUP);
-                }
-            }
-        }
-        std::vector<KeyPair> keys;
-        decoder.Expire(NowNs(m), keys);
-        terminal.DeliverExpired(keys);
-        terminal.Draw(false);
-    }
+    program.Start(main, [&wake] { wake.Post(kProgramEnded); });
+    int endSignal = FrontLoop(m, terminal, wake, signals).Run(program);
     int code = program.Join();
     audio.Close();
-    terminal.Draw(true);
     terminal.Give();
-    WriteAll(STDOUT_FILENO, FinalScreenText(m, depth));
+    // After an end by signal the user's screen is left as it comes back; after the program's
+    // own end its last screen stays readable below the command line.
+    if (endSignal == 0) WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
-
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGHUP, &oldHup, nullptr);
-    sigaction(SIGWINCH, &oldWinch, nullptr);
-    wakeWrite = -1;
-    close(wake[0]);
-    close(wake[1]);
     return endSignal ? 128 + endSignal : code;
 }
 

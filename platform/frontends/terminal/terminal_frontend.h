@@ -6,6 +6,7 @@
 
 #include "platform/frontends/start_place.h"
 #include "platform/frontends/terminal/screen_writer.h"
+#include "platform/frontends/terminal/terminal_caps.h"
 #include "platform/machine/machine.h"
 #include "platform/program.h"
 
@@ -18,9 +19,6 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
 // The text screen as lines for the normal screen buffer, in its colours (the plain light grey
 // on black in the terminal's own colours), blank rows at the end and blanks at the ends of
 // rows left out.
-std::string FinalScreenText(const machine::Machine& m, ColourDepth depth = ColourDepth::Direct);
-
-// The colour depth of the terminal the program runs in, from COLORTERM and TERM.
-ColourDepth TerminalColourDepth();
+std::string FinalScreenText(const machine::Machine& m, const TerminalCaps& caps = AnsiCaps(ColourDepth::Direct));
 
 }  // namespace pc::frontends
