@@ -12,6 +12,8 @@ constexpr uint8_t kCharacterData = 1;
 constexpr uint8_t kAnsiMation = 2;  // the last character file type the flags are defined for
 constexpr uint8_t kNonBlink = 0x01;
 constexpr uint64_t kCommentIdBytes = 5, kCommentLineBytes = 64;
+constexpr uint8_t kEndMark = 0x1A;  // Ctrl+Z: the text display stops at the first one
+constexpr size_t kScanBlockBytes = 16 * 1024;
 
 uint16_t Word(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
     return static_cast<uint16_t>(r[at] | r[at + 1] << 8);
@@ -19,6 +21,22 @@ uint16_t Word(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
 
 uint32_t DoubleWord(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
     return static_cast<uint32_t>(Word(r, at)) | static_cast<uint32_t>(Word(r, at + 2)) << 16;
+}
+
+// Whether an end mark stands anywhere in the first `end` bytes of f. The blocks are read from
+// the end backwards: a file that carries a record has its mark right before the comment block
+// or the record, so the first block nearly always holds it and a large file is not read through.
+bool EndMarkBefore(pc::BlockFile& f, uint64_t end) {
+    std::array<uint8_t, kScanBlockBytes> block;
+    while (end > 0) {
+        uint64_t start = end > block.size() ? end - block.size() : 0;
+        size_t want = static_cast<size_t>(end - start), got = 0;
+        if (pc::TrySeek(f, start) != 0 || pc::TryBlockRead(f, block.data(), want, got) != 0 || got != want)
+            return false;
+        if (std::memchr(block.data(), kEndMark, want) != nullptr) return true;
+        end = start;
+    }
+    return false;
 }
 
 }  // namespace
@@ -53,9 +71,11 @@ std::optional<SauceRecord> ReadSauce(std::string_view fileName) {
     bool read = pc::TryFileSize(f, size) == 0 && size >= kSauceRecordBytes &&
                 pc::TrySeek(f, size - kSauceRecordBytes) == 0 &&
                 pc::TryBlockRead(f, tail.data(), tail.size(), got) == 0 && got == tail.size();
+    std::optional<SauceRecord> record = read ? ParseSauce(tail, size) : std::nullopt;
+    // Without an end mark before it the display shows the record as text, so it is no record.
+    if (record && !EndMarkBefore(f, size - kSauceRecordBytes)) record.reset();
     pc::TryClose(f);
-    if (!read) return std::nullopt;
-    return ParseSauce(tail, size);
+    return record;
 }
 
 }  // namespace viewer

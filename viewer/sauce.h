@@ -27,8 +27,10 @@ std::optional<SauceRecord> ParseSauce(const std::array<uint8_t, kSauceRecordByte
 // as a bright background.
 bool WantsIceColours(const SauceRecord& record);
 
-// The record of a file of the current directory, reading only its last 128 bytes; nothing when
-// it has none or it cannot be read.
+// The record of a file of the current directory: its last 128 bytes, when an end mark (Ctrl+Z)
+// stands somewhere before them, so that the text display stops before the record. Nothing when
+// it has none, when no end mark hides it (the display shows it as text, and its flags would
+// lie about what is shown), or when the file cannot be read.
 std::optional<SauceRecord> ReadSauce(std::string_view fileName);
 
 }  // namespace viewer

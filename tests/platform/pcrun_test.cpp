@@ -152,6 +152,56 @@ TEST_F(Pcrun, UsageErrorsNameTheCulpritOnOneLine) {
     }
 }
 
+// An output that could not be made, for want of a writable directory or because a directory
+// holds its name, is a usage error before the run, naming its option and path; nothing is made,
+// not even the outputs that could be. A refused place leaves no log behind either, and a write
+// that fails only at the end keeps its line and the program's status.
+TEST_F(Pcrun, OutputsThatCannotBeMadeAreRefusedBeforeTheRun) {
+    ASSERT_TRUE(test_support::WriteFile(dir + "/plain", "x"));
+    ASSERT_EQ(mkdir((dir + "/s.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/locked").c_str(), 0555), 0);
+    const std::string missing = dir + "/missing", log = dir + "/run.log";
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    std::vector<Case> cases = {
+        {{"--text", missing + "/end.txt", "--log", log},
+         "option --text: cannot write " + missing + "/end.txt: " + missing + ": No such file or directory"},
+        {{"--attr", dir + "/plain/end.attr"},
+         "option --attr: cannot write " + dir + "/plain/end.attr: " + dir + "/plain: Not a directory"},
+        {{"--png", dir}, "option --png: cannot write " + dir + ": Is a directory"},
+        {{"--log", missing + "/run.log"},
+         "option --log: cannot write " + missing + "/run.log: " + missing + ": No such file or directory"},
+        {{"--wav", missing + "/end.wav"},
+         "option --wav: cannot write " + missing + "/end.wav: " + missing + ": No such file or directory"},
+        {{"-k", "snap:s", "--text", dir + "/end.txt"},
+         "option -k: cannot write " + dir + "/s.png for snap:s: Is a directory"},
+    };
+    if (geteuid() != 0)  // the superuser writes anywhere
+        cases.push_back({{"--text", dir + "/locked/end.txt"},
+                         "option --text: cannot write " + dir + "/locked/end.txt: " + dir + "/locked: Permission denied"});
+    const std::string before = test_support::Inventory(dir);
+    for (Case& c : cases) {
+        c.args.insert(c.args.end(), {"-k", "Esc", "echo"});
+        testing::internal::CaptureStderr();
+        int status = RunPcrun(c.args);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.line;
+        EXPECT_EQ(err, "pcrun: " + c.line + "\n");
+        EXPECT_EQ(test_support::Inventory(dir), before) << c.line;
+    }
+
+    testing::internal::CaptureStderr();
+    EXPECT_NE(RunPcrun({"--log", log, "echo", missing}), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test_support::Inventory(dir), before) << "a refused place leaves no log";
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPcrun({"--text", "/dev/full", "date"}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "pcrun: cannot write /dev/full: No space left on device\n");
+}
+
 // Only a day of the calendar within the years a DOS date holds; the day of the week comes with it.
 TEST_F(Pcrun, TheDateIsADayOfTheCalendarThatDosHolds) {
     struct Case {

@@ -16,6 +16,7 @@ struct SauceRecipe {
     uint8_t comments = 0;
     uint8_t flags = 0;  // bit 0: non-blink (iCE colours)
     std::string font = "IBM VGA";
+    bool endMark = true;  // WithSauce puts Ctrl+Z between the art and the comments or record
 };
 
 namespace sauce_detail {
@@ -49,9 +50,10 @@ inline std::string SauceBytes(const SauceRecipe& r, uint32_t artBytes = 0) {
     return out;
 }
 
-// The art, the end mark (Ctrl+Z), a comment block of the recipe's count of lines, the record.
+// The art, the end mark (Ctrl+Z) unless the recipe leaves it out, a comment block of the
+// recipe's count of lines, the record.
 inline std::string WithSauce(const std::string& art, const SauceRecipe& r) {
-    std::string out = art + '\x1a';
+    std::string out = r.endMark ? art + '\x1a' : art;
     if (r.comments > 0) {
         out += "COMNT";
         for (int i = 0; i < r.comments; ++i) sauce_detail::Put(out, "comment line " + std::to_string(i + 1), 64, ' ');

@@ -457,7 +457,8 @@ TEST_F(AnsiFiles, AFileThatCannotBeOpenedGivesAMessageAndTheTones) {
 }
 
 // A SAUCE record that asks for iCE colours turns the blink off from the first line to the end
-// of the prompt; the record after the end mark is never shown.
+// of the prompt; the record after the end mark is never shown. Without an end mark the record
+// is shown as text and its flag is not taken.
 TEST_F(AnsiFiles, AnIcePieceHasTheBlinkOffUntilItsPromptEnds) {
     test_support::SauceRecipe ice;
     ice.flags = 0x01;
@@ -466,11 +467,15 @@ TEST_F(AnsiFiles, AnIcePieceHasTheBlinkOffUntilItsPromptEnds) {
         const char* name;
         std::string bytes;
         std::vector<std::string> blink;  // the blink events of the showing
+        bool recordShown = false;
     };
+    test_support::SauceRecipe iceWithoutEndMark = ice;
+    iceWithoutEndMark.endMark = false;
     const Case cases[] = {
         {"flag set", test_support::WithSauce(art, ice), {"off", "on"}},
         {"flag clear", test_support::WithSauce(art, {}), {}},
         {"no record", art, {}},
+        {"flag set without the end mark", test_support::WithSauce(art, iceWithoutEndMark), {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,6 +493,10 @@ TEST_F(AnsiFiles, AnIcePieceHasTheBlinkOffUntilItsPromptEnds) {
         EXPECT_EQ(EventsOf("blink"), c.blink);
         EXPECT_EQ(Row(1).substr(0, 9), " bright  ");
         EXPECT_EQ(Attr(2, 1), 0x97);
+        if (c.recordShown) {
+            EXPECT_EQ(Row(2).substr(0, 17), "SAUCE00Test piece");
+            continue;
+        }
         for (int row = 2; row <= 24; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << "row " << row;
     }
 }

@@ -1,5 +1,6 @@
 // The SAUCE record read from the end of a file through the DOS file services: records that
-// ask for iCE colours, records that do not, and records that are cut or cannot be true.
+// ask for iCE colours, records that do not, records the display would show as text, and records
+// that are cut or cannot be true.
 #include "viewer/sauce.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,18 @@ TEST_F(Sauce, OnlyASoundRecordOfCharacterArtAsksForIceColours) {
         {"plain ASCII", WithSauce(kArt, IceWith([](auto& r) { r.fileType = 0; })), true, true},
         {"a RIP script", WithSauce(kArt, IceWith([](auto& r) { r.fileType = 3; })), true, false},
         {"a bitmap's record", WithSauce(kArt, IceWith([](auto& r) { r.dataType = 2; })), true, false},
-        {"the record and nothing else", SauceBytes(Ice()), true, true},
+        {"an end mark early in the art", std::string("\x1a").append(kArt).append(SauceBytes(Ice())), true, true},
+        {"an end mark far before the record",
+         std::string("\x1a").append(40000, 'x').append(SauceBytes(Ice())), true, true},
         {"no record", kArt, false, false},
+        // With no end mark before it the display shows the record as text.
+        {"the record and nothing else", SauceBytes(Ice()), false, false},
+        {"no end mark", WithSauce(kArt, IceWith([](auto& r) { r.endMark = false; })), false, false},
+        {"no end mark before the comments", WithSauce(kArt, IceWith([](auto& r) {
+             r.endMark = false;
+             r.comments = 2;
+         })),
+         false, false},
         {"an empty file", "", false, false},
         {"another version", WithSauce(kArt, IceWith([](auto& r) { r.id = "SAUCE01"; })), false, false},
         {"cut at its end", whole.substr(0, whole.size() - 20), false, false},

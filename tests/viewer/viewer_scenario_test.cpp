@@ -529,11 +529,16 @@ TEST_F(Viewer, AnIcePieceShowsBrightBackgroundsUntilItsPromptEnds) {
         std::string bytes;
         uint32_t background;
         std::vector<std::string> blink;
+        bool recordShown = false;
     };
+    test_support::SauceRecipe iceWithoutEndMark = ice;
+    iceWithoutEndMark.endMark = false;
     const Case cases[] = {
         {"flag set", test_support::WithSauce(art, ice), 0x5555FF, {"off", "on"}},
         {"flag clear", test_support::WithSauce(art, {}), 0x0000AA, {}},
         {"cut record", test_support::WithSauce(art, ice).substr(0, art.size() + 100), 0x0000AA, {}},
+        // Shown as text, the record's flag does not hold.
+        {"flag set without the end mark", test_support::WithSauce(art, iceWithoutEndMark), 0x0000AA, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,7 +547,7 @@ TEST_F(Viewer, AnIcePieceShowsBrightBackgroundsUntilItsPromptEnds) {
         EXPECT_EQ(test_support::SnapAttr(out, "piece")[0].substr(0, 2), "97") << "the attribute dump is as ever";
         EXPECT_EQ(Background(out + "/piece.png", 1, 1), c.background);
         EXPECT_EQ(Kind("blink"), c.blink);
-        EXPECT_EQ(Snap("piece")[1].find("SAUCE"), std::string::npos) << "the record is never shown";
+        EXPECT_EQ(Snap("piece")[1].find("SAUCE") == 0, c.recordShown) << "the record shows only without an end mark";
         EXPECT_EQ(Cells(Snap("list")[16], 5, 12), "NEON    .ANS");
     }
 }

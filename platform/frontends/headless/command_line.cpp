@@ -286,10 +286,12 @@ constexpr const char* kScriptHelp =
     "end: when the script is used up and the program has found the keyboard empty\n"
     "for 5000 virtual ms in a row, the run ends. Exit status: the program's own exit\n"
     "code when it ended by itself; 124 when the run was ended; 2 for a usage error\n"
-    "(unknown token or option, named in the message); the program's own line and\n"
-    "status (2 or 1) when its PACK or DIR cannot be used. SIGINT, SIGTERM and SIGHUP\n"
-    "end the run as a closed window does (the exit chain runs), with the status\n"
-    "128 + the signal's number; a second one ends pcrun at once.\n";
+    "(unknown token or option, named in the message; before the run, an output file\n"
+    "or snap whose directory is missing or cannot be written, named with its\n"
+    "option); the program's own line and status (2 or 1) when its PACK or DIR cannot\n"
+    "be used. SIGINT, SIGTERM and SIGHUP end the run as a closed window does (the\n"
+    "exit chain runs), with the status 128 + the signal's number; a second one ends\n"
+    "pcrun at once.\n";
 
 void PrintHelp(std::ostream& out, const std::vector<ProgramEntry>& programs) {
     PrintSynopsis(out, programs);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "platform/frontends/end_signals.h"
 #include "platform/frontends/headless/dumps.h"
@@ -42,7 +44,47 @@ std::string Absolute(const std::string& path) {
 
 std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a file could not be written at the end of the run, or "" when it can be: a file there
+// must be writable and no directory; a new one needs a writable directory to be made in.
+// Nothing is created or emptied: a run refused later leaves no files behind.
+std::string WhyNotWritable(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+        return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
+    }
+    std::string directory = DirectoryOf(path);
+    int e = 0;
+    if (stat(directory.c_str(), &st) != 0) e = errno;
+    else if (!S_ISDIR(st.st_mode)) e = ENOTDIR;
+    else if (access(directory.c_str(), W_OK | X_OK) != 0) e = errno;
+    return e ? directory + ": " + std::strerror(e) : "";
+}
+
+// The first output of the run that could not be written, as a line naming its option and
+// path; "" when all can be. Snaps go to snapDirectory.
+std::string CheckOutputs(const HarnessOptions& options, const std::vector<ScriptToken>& tokens,
+                         const std::string& snapDirectory) {
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--text", &options.textFile}, {"--attr", &options.attrFile}, {"--png", &options.pngFile},
+        {"--log", &options.logFile},   {"--wav", options.hasAudio ? &options.wavFile : nullptr}};
+    for (const auto& [option, path] : files) {
+        if (!path || path->empty()) continue;
+        std::string file = Absolute(*path), why = WhyNotWritable(file);
+        if (!why.empty()) return std::string("option ") + option + ": cannot write " + file + ": " + why;
+    }
+    for (const ScriptToken& t : tokens) {
+        if (t.kind != ScriptToken::Kind::Snap) continue;
+        for (const char* extension : {".txt", ".attr", ".png"}) {
+            std::string file = snapDirectory + "/" + t.name + extension, why = WhyNotWritable(file);
+            if (!why.empty()) return "option -k: cannot write " + file + " for snap:" + t.name + ": " + why;
+        }
+    }
+    return "";
 }
 
 // Feeds the script: each key when the program next finds the keyboard empty, a snap likewise;
@@ -267,15 +309,8 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     char cwd[PATH_MAX];
     std::string snapDirectory = textFile.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : ".") : DirectoryOf(textFile);
 
-    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, &std::fclose);
-    if (!logFile.empty()) {
-        std::string why;
-        log.reset(OpenOutput(logFile, why));
-        if (!log) {
-            error = "cannot write the log file " + logFile;
-            return kUsageStatus;
-        }
-    }
+    error = CheckOutputs(options, tokens, snapDirectory);
+    if (!error.empty()) return kUsageStatus;
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
         error = "cannot enter the directory " + options.directory + ": " + std::strerror(errno);
         return kUsageStatus;
@@ -286,6 +321,16 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     if (int status = frontends::OpenStartPlace(options.arguments, options.place, place, placeError)) {
         error = options.programName + ": " + placeError;
         return status;
+    }
+    // The log is made only once nothing else can refuse the run.
+    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, &std::fclose);
+    if (!logFile.empty()) {
+        std::string why;
+        log.reset(OpenOutput(logFile, why));
+        if (!log) {
+            error = "cannot write the log file " + logFile;
+            return kUsageStatus;
+        }
     }
 
     MachineConfig config = options.base;

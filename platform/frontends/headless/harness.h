@@ -31,8 +31,10 @@ struct HarnessOptions {
 constexpr int kUsageStatus = 2;
 
 // One headless run; gives the exit status (the program's code; 124 when ended by the script's
-// end, the limit or the watchdog; 128 + N when ended by signal N; 2 or 1 with a line in
-// `error` when the place the arguments name cannot be had).
+// end, the limit or the watchdog; 128 + N when ended by signal N; 2 with a line in `error`,
+// before the run, when an output file or a snap could not be written for want of a writable
+// directory; 2 or 1 with a line in `error` when the place the arguments name cannot be had).
+// A write that fails at the end puts its line in `error` and keeps the status.
 int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& error);
 
 }  // namespace pc::headless
