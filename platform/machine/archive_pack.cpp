@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pc::machine {
@@ -16,6 +17,8 @@ namespace pc::machine {
 namespace {
 
 constexpr size_t kReadBlockBytes = 64 * 1024;
+// An entry that holds more than it said grows by at most this much at a time.
+constexpr size_t kGrowthStepMaxBytes = 16 << 20;
 constexpr size_t kHostNameMax = 255;
 // Only the pack's own level is shown, and the level below when the pack is one top folder:
 // deeper entries only tell that their folders are there.
@@ -91,10 +94,17 @@ std::string Reason(archive* a) {
 }
 
 struct Entry {
-    std::vector<std::string> parts;
+    std::vector<std::string> parts;  // none once a later entry of its name replaced it
     bool directory = false;
-    std::string bytes;
+    PackBytes bytes;
 };
+
+// The one key of a name however the archive wrote it ("a/b", "./a//b", "a\\b").
+std::string PathOf(const std::vector<std::string>& parts) {
+    std::string path;
+    for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+    return path;
+}
 
 class Reader {
 public:
@@ -177,13 +187,17 @@ private:
                                              " entries, more than a pack may hold");
             return false;
         }
+        std::string path;
+        std::optional<Entry> kept = Keep(entry, path);
+        // A name given again replaces what came before under it, as an unpacker overwrites
+        // the file: the earlier bytes go, and no longer count.
+        if (!path.empty()) ReplaceEarlier(path);
         // What an entry says it holds counts before it is read, so that no skip or read
-        // spends its time on a bomb; more than it said counts as it comes.
+        // spends its time on a bomb; once read, what it holds counts.
         int64_t declared = archive_entry_size_is_set(entry) ? std::max<int64_t>(archive_entry_size(entry), 0) : 0;
         if (!Charge(static_cast<uint64_t>(declared))) return false;
-        std::optional<Entry> kept = Keep(entry);
-        if (kept && !kept->directory) return ReadData(*kept, static_cast<uint64_t>(declared));
-        if (kept) entries_.push_back(std::move(*kept));
+        if (kept && !kept->directory) return ReadData(std::move(*kept), path, static_cast<uint64_t>(declared));
+        if (kept) Store(std::move(*kept), path);
         if (archive_read_data_skip(a_) < ARCHIVE_WARN) {
             Broken();
             return false;
@@ -191,14 +205,16 @@ private:
         return true;
     }
 
-    // The entry as the pack keeps it, or none when it is left out.
-    std::optional<Entry> Keep(archive_entry* entry) {
+    // The entry as the pack keeps it, or none when it is left out; `path` is the key of its
+    // name, nothing when the name leads outside.
+    std::optional<Entry> Keep(archive_entry* entry, std::string& path) {
         const char* name = archive_entry_pathname(entry);
         auto parts = name ? NameParts(name) : std::nullopt;
         if (!parts) {
             ++skips_.outside;
             return std::nullopt;
         }
+        path = PathOf(*parts);
         mode_t type = archive_entry_filetype(entry);
         bool link = archive_entry_hardlink(entry) || archive_entry_symlink(entry);
         if (link || (type != AE_IFREG && type != AE_IFDIR)) {
@@ -221,34 +237,69 @@ private:
         return kept;
     }
 
-    bool ReadData(Entry& entry, uint64_t declared) {
-        std::string& bytes = entry.bytes;
-        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(declared, 16 << 20)));
+    void Store(Entry entry, const std::string& path) {
+        byPath_[path] = entries_.size();
+        entries_.push_back(std::move(entry));
+    }
+
+    void ReplaceEarlier(const std::string& path) {
+        auto found = byPath_.find(path);
+        if (found == byPath_.end()) return;
+        charged_ -= entries_[found->second].bytes.size();
+        entries_[found->second] = {};
+        byPath_.erase(found);
+    }
+
+    // Reads a file's bytes straight into the block the pack keeps: made for what the entry
+    // said it holds (charged already, so within the limit), grown in bounded steps when it
+    // holds more. Bytes past the claim are charged as they come, so that the read stops at
+    // the limit.
+    bool ReadData(Entry entry, const std::string& path, uint64_t declared) {
+        PackBytes& bytes = entry.bytes;
+        bytes.Reserve(static_cast<size_t>(declared));
         uint64_t counted = declared;
         for (;;) {
-            size_t at = bytes.size();
-            bytes.resize(at + kReadBlockBytes);
-            la_ssize_t n = archive_read_data(a_, bytes.data() + at, kReadBlockBytes);
+            // Once the block is full, a spare buffer learns whether more comes, so that an
+            // entry that holds what it said never grows.
+            bool full = bytes.size() == bytes.capacity();
+            char* to = full ? spare_.data() : bytes.end();
+            size_t room = full ? spare_.size() : bytes.capacity() - bytes.size();
+            la_ssize_t n = archive_read_data(a_, to, room);
             if (n < 0) {
                 Broken();
                 return false;
             }
-            bytes.resize(at + static_cast<size_t>(n));
             if (n == 0) break;
-            if (bytes.size() > counted) {
-                if (!Charge(bytes.size() - counted)) return false;
-                counted = bytes.size();
+            uint64_t held = bytes.size() + static_cast<uint64_t>(n);
+            if (held > counted) {
+                if (!Charge(held - counted)) return false;
+                counted = held;
             }
+            if (!full) {
+                bytes.Added(static_cast<size_t>(n));
+                continue;
+            }
+            bytes.Reserve(static_cast<size_t>(held + GrowthStep(held)));
+            bytes.Append(spare_.data(), static_cast<size_t>(n));
         }
-        bytes.shrink_to_fit();
-        ++files_;
-        entries_.push_back(std::move(entry));
+        charged_ -= counted - bytes.size();  // what it said it held and did not
+        bytes.ShrinkToFit();
+        Store(std::move(entry), path);
         return true;
+    }
+
+    // Room to add to a block of `held` bytes: as much again up to a bound, never past what the
+    // limit still lets in.
+    uint64_t GrowthStep(uint64_t held) const {
+        uint64_t step = std::min<uint64_t>(std::max<uint64_t>(held, kReadBlockBytes), kGrowthStepMaxBytes);
+        return std::min(step, limits_.totalBytes - charged_);
     }
 
     // The pack's level: the one top folder's contents when everything sits in it.
     void Finish(ArchivePack& out) {
-        if (files_ == 0 && skips_.encrypted > 0) {
+        std::erase_if(entries_, [](const Entry& e) { return e.parts.empty(); });
+        bool anyFile = std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.directory; });
+        if (!anyFile && skips_.encrypted > 0) {
             Fail(ArchiveResult::Refused, kEncrypted);
             return;
         }
@@ -274,8 +325,10 @@ private:
     archive* a_;
     const ArchiveLimits& limits_;
     std::vector<Entry> entries_;  // kept, in the archive's order
+    std::unordered_map<std::string, size_t> byPath_;  // where in entries_ each name is
+    std::vector<char> spare_ = std::vector<char>(kReadBlockBytes);
     ArchiveSkips skips_;
-    uint64_t charged_ = 0, headers_ = 0, files_ = 0;
+    uint64_t charged_ = 0, headers_ = 0;
     bool failed_ = false;
     ArchiveResult result_ = ArchiveResult::Read;
     std::string error_;

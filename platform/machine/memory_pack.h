@@ -2,6 +2,8 @@
 // of the current directory. It is read-only, and nothing in it can be run: none of it is ever
 // a file of the host.
 #pragma once
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,10 +14,44 @@ namespace pc::machine {
 
 struct DirectoryView;
 
+// A file's bytes in one block of their own, grown with realloc as they are read: the C library
+// moves the pages of a large block instead of copying them, so that a file read in pieces
+// never needs room for twice its size.
+class PackBytes {
+public:
+    PackBytes() = default;
+    PackBytes(PackBytes&& other) noexcept { *this = std::move(other); }
+    PackBytes& operator=(PackBytes&& other) noexcept;
+
+    const char* data() const { return block_ ? block_.get() : ""; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {data(), size_}; }
+    operator std::string_view() const { return view(); }
+    friend bool operator==(const PackBytes& a, std::string_view b) { return a.view() == b; }
+
+    // Room for `bytes` in all (never less than there is); std::bad_alloc when there is no memory.
+    void Reserve(size_t bytes);
+    size_t capacity() const { return capacity_; }
+    // Where the next bytes go, and the count of those written there.
+    char* end() { return block_.get() + size_; }
+    void Added(size_t bytes) { size_ += bytes; }
+    void Append(const char* bytes, size_t count);
+    // Gives back the room past the bytes.
+    void ShrinkToFit();
+
+private:
+    struct Free {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::unique_ptr<char, Free> block_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 struct MemoryPackFile {
     std::string hostName;  // the name as the archive gave it, one part of a path
     bool directory = false;
-    std::string bytes;     // a file's contents; nothing for a directory
+    PackBytes bytes;       // a file's contents; nothing for a directory
 };
 
 struct MemoryPack {
@@ -26,7 +62,7 @@ struct MemoryPack {
     const MemoryPackFile* Find(std::string_view hostName) const;
 };
 
-// The pack of these files (the first of a name is kept), with its DOS view.
+// The pack of these files (of a name given twice, the later is kept), with its DOS view.
 std::shared_ptr<const MemoryPack> MakeMemoryPack(std::vector<MemoryPackFile> files);
 
 // The pack of the machine that runs, if it has one.

@@ -1,10 +1,15 @@
 // Archives read into a pack in memory: every format to the same pack, hostile entries left
 // out, the one top folder, the limits against bombs, broken, cut, encrypted and foreign bytes,
 // and the pack as the DOS file services show it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,7 +54,7 @@ std::vector<std::string> Names(const ArchivePack& read) {
 
 std::string BytesOf(const ArchivePack& read, const std::string& name) {
     const pc::machine::MemoryPackFile* f = read.pack ? read.pack->Find(name) : nullptr;
-    return f ? f->bytes : "(missing)";
+    return f ? std::string(f->bytes.view()) : "(missing)";
 }
 
 const std::vector<ArchiveEntry> kSmallPack = {
@@ -135,8 +140,6 @@ TEST(ArchivePack, OneTopFolderIsThePack) {
         {"only a file", {FileEntry("ART.ANS", "a")}, {"ART.ANS"}},
         {"a deep file shows only its folder", {FileEntry("A/B/C/D.ANS", "d"), FileEntry("E.ANS", "e")},
          {"A/", "E.ANS"}},
-        {"a name given twice keeps the first", {FileEntry("ART.ANS", "first"), FileEntry("./ART.ANS", "second")},
-         {"ART.ANS"}},
         {"nothing but folders", {{.name = "EMPTY/", .kind = EntryKind::Directory}}, {}},
     };
     for (const Case& c : cases) {
@@ -145,7 +148,47 @@ TEST(ArchivePack, OneTopFolderIsThePack) {
         ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
         EXPECT_EQ(Names(o.read), c.pack);
     }
-    EXPECT_EQ(BytesOf(ReadBytes(ArchiveBytes(cases[6].entries)).read, "ART.ANS"), "first");
+}
+
+// Of a name given twice the later entry stands, as an unpacker leaves it, and only its bytes
+// count against the limit.
+TEST(ArchivePack, ANameGivenAgainReplacesTheEarlierEntry) {
+    const ArchiveLimits limits{.totalBytes = 1000};
+    const std::string big(600, 'b');
+    struct Case {
+        const char* name;
+        std::vector<ArchiveEntry> entries;
+        ArchiveFormat format;
+        std::vector<std::string> pack;
+        std::string art;  // ART.ANS's bytes
+    };
+    const Case cases[] = {
+        {"the same name", {FileEntry("ART.ANS", "first"), FileEntry("B.ANS", "b"), FileEntry("ART.ANS", "second")},
+         ArchiveFormat::Tar, {"ART.ANS", "B.ANS"}, "second"},
+        {"written another way", {FileEntry("ART.ANS", "first"), FileEntry("./ART.ANS", "second")}, ArchiveFormat::Zip,
+         {"ART.ANS"}, "second"},
+        {"in the one top folder", {FileEntry("P/ART.ANS", "first"), FileEntry("P//ART.ANS", "second")},
+         ArchiveFormat::Zip, {"ART.ANS"}, "second"},
+        {"each copy within the limit, both past it", {FileEntry("ART.ANS", big), FileEntry("ART.ANS", "small")},
+         ArchiveFormat::Tar, {"ART.ANS"}, "small"},
+        {"a folder after a file",
+         {FileEntry("ART.ANS", big), {.name = "ART.ANS/", .kind = EntryKind::Directory}, FileEntry("B.ANS", big)},
+         ArchiveFormat::Tar, {"ART.ANS/", "B.ANS"}, ""},
+        {"a link after a file", {FileEntry("ART.ANS", big), {.name = "ART.ANS", .kind = EntryKind::Symlink,
+          .target = "/etc/passwd"}, FileEntry("B.ANS", big)},
+         ArchiveFormat::Tar, {"B.ANS"}, "(missing)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(ArchiveBytes(c.entries, c.format), limits);
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(Names(o.read), c.pack);
+        EXPECT_EQ(BytesOf(o.read, "ART.ANS"), c.art);
+    }
+    // Only the copy kept counts: a third that would pass the limit beside it is refused.
+    Outcome o = ReadBytes(ArchiveBytes({FileEntry("A", "a"), FileEntry("A", big), FileEntry("B", std::string(401, 'c'))},
+                                       ArchiveFormat::Tar), limits);
+    EXPECT_EQ(o.result, ArchiveResult::Refused) << o.error;
 }
 
 TEST(ArchivePack, LimitsAgainstBombsRefuseTheWholeArchive) {
@@ -182,6 +225,95 @@ TEST(ArchivePack, LimitsAgainstBombsRefuseTheWholeArchive) {
         EXPECT_NE(o.error.find(c.says), std::string::npos) << o.error;
         EXPECT_FALSE(o.read.pack);
     }
+}
+
+// What a read says: "read N" with the bytes of the pack, or the line of the refusal.
+std::string Said(const std::string& bytes, const ArchiveLimits& limits) {
+    Outcome o = ReadBytes(bytes, limits);
+    if (o.result != ArchiveResult::Read) return o.error;
+    uint64_t total = 0;
+    for (const auto& f : o.read.pack->files) total += f.bytes.size();
+    return "read " + std::to_string(total);
+}
+
+// What a read says in a child whose address space may grow by `headroomBytes` only.
+std::string SaidWithin(const std::string& bytes, const ArchiveLimits& limits, uint64_t headroomBytes) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit cap{};
+        cap.rlim_cur = cap.rlim_max = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroomBytes;
+        std::string said = setrlimit(RLIMIT_AS, &cap) == 0 ? Said(bytes, limits) : "no limit on the address space";
+        ssize_t written = write(out[1], said.data(), said.size());
+        _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return said;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A file is read into a block of its own size, not grown by doubling and copied: the pack
+// opens in little more memory than it keeps, and one that holds more than it says is refused
+// for the limit, not for want of memory.
+TEST(ArchivePack, AFileTakesLittleMoreMemoryThanItsBytes) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than the test allows";
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::string zeros(64 * kMiB, '\0');
+    struct Case {
+        const char* name;
+        ArchiveEntry entry;
+        ArchiveLimits limits;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one that says its size", FileEntry("ZERO.BIN", zeros), {}, "read 67108864"},
+        {"one that says 5 bytes", {.name = "ZERO.BIN", .bytes = zeros, .claimedSize = 5}, {.totalBytes = 40 * kMiB},
+         "more than 40 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t kept = std::min<uint64_t>(c.entry.bytes.size(), c.limits.totalBytes);
+        std::string said = SaidWithin(ArchiveBytes({c.entry}), c.limits, kept + kept / 4 + 16 * kMiB);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+}
+
+// Past the limit the read stops: the archive is read little further than the limit.
+TEST(ArchivePack, AFileThatHoldsMoreThanItSaysStopsAtTheLimit) {
+    constexpr uint64_t kMiB = 1 << 20;
+    std::mt19937 random(3);
+    std::string noise(24 * kMiB, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    ScratchDirectory dir;
+    const std::string path = dir.Path() + "/NOISE.ZIP";
+    test_support::WriteArchiveFile(path, {{.name = "NOISE.BIN", .bytes = noise, .claimedSize = 5}});
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ArchivePack read;
+    std::string error;
+    EXPECT_EQ(pc::machine::ReadArchive(fd, {.totalBytes = 4 * kMiB}, read, error), ArchiveResult::Refused);
+    EXPECT_NE(error.find("more than 4 MiB"), std::string::npos) << error;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    close(fd);
+    EXPECT_GT(at, static_cast<off_t>(4 * kMiB));
+    EXPECT_LT(at, static_cast<off_t>(5 * kMiB));
 }
 
 TEST(ArchivePack, ForeignBrokenAndEncryptedBytesGiveOneLine) {
@@ -228,7 +360,7 @@ TEST(ArchivePack, ACutArchiveNeverGivesAShortFile) {
                 if (file.directory) continue;
                 for (const ArchiveEntry& e : kSmallPack) {
                     if (e.name == file.hostName) {
-                        EXPECT_EQ(file.bytes, e.bytes) << file.hostName;
+                        EXPECT_EQ(file.bytes.view(), e.bytes) << file.hostName;
                     }
                 }
             }

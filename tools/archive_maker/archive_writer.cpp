@@ -130,6 +130,36 @@ bool JoinZips(const std::vector<std::string>& parts, std::string& out, std::stri
     return true;
 }
 
+// Gives the ZIP entries that claim less than they hold that size in all three places a ZIP
+// tells it: the local header, the data descriptor after the data, the central directory.
+bool ClaimZipSizes(const std::vector<Entry>& entries, std::string& zip, std::string& error) {
+    constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46, kLocalHeaderBytes = 30;
+    constexpr uint16_t kDescriptorFollows = 0x0008;
+    size_t end = zip.size() - kEndRecordBytes;
+    for (size_t at = Get32(zip, end + 16); at + kCentralHeaderBytes <= end;) {
+        std::string name = zip.substr(at + kCentralHeaderBytes, Get16(zip, at + 28));
+        for (const Entry& e : entries) {
+            if (e.name != name || e.claimedSize == 0 || e.claimedSize >= e.bytes.size()) continue;
+            if (Get32(zip, at + 24) == 0xFFFFFFFF) {
+                error = "a ZIP64 entry cannot claim a smaller size here";
+                return false;
+            }
+            auto claimed = static_cast<uint32_t>(e.claimedSize);
+            size_t local = Get32(zip, at + 42);
+            Put32(zip, at + 24, claimed);
+            Put32(zip, local + 22, claimed);
+            if (Get16(zip, local + 6) & kDescriptorFollows) {
+                size_t descriptor = local + kLocalHeaderBytes + Get16(zip, local + 26) + Get16(zip, local + 28) +
+                                    Get32(zip, at + 20);
+                if (Get32(zip, descriptor) == 0x08074b50) descriptor += 4;  // its optional signature
+                Put32(zip, descriptor + 8, claimed);
+            }
+        }
+        at += kCentralHeaderBytes + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
+    }
+    return true;
+}
+
 // A level-0 LHA member, stored: its header's byte sum and the data's CRC-16 as the format
 // has them.
 std::string StoredLhaMember(const std::string& name, const std::string& data) {
@@ -194,16 +224,20 @@ bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string&
     if (format == Format::Lha) return WriteLha(entries, bytes, error);
     bool encrypted = false;
     for (const Entry& e : entries) encrypted = encrypted || !e.password.empty();
-    if (!encrypted) return WriteOne(format, entries, "", bytes, error);
-    if (format != Format::Zip) {
+    if (encrypted && format != Format::Zip) {
         error = "only a ZIP encrypts its entries";
         return false;
     }
-    // The writer encrypts all or nothing: each entry is a ZIP of its own, joined after.
-    std::vector<std::string> parts(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (!WriteOne(format, {entries[i]}, entries[i].password, parts[i], error)) return false;
-    return JoinZips(parts, bytes, error);
+    if (!encrypted) {
+        if (!WriteOne(format, entries, "", bytes, error)) return false;
+    } else {
+        // The writer encrypts all or nothing: each entry is a ZIP of its own, joined after.
+        std::vector<std::string> parts(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!WriteOne(format, {entries[i]}, entries[i].password, parts[i], error)) return false;
+        if (!JoinZips(parts, bytes, error)) return false;
+    }
+    return format != Format::Zip || ClaimZipSizes(entries, bytes, error);
 }
 
 }  // namespace archive_maker

@@ -20,8 +20,9 @@ struct Entry {
     std::string bytes{};         // a file's contents
     std::string target{};        // where a link points
     std::string password{};      // ZIP only: the entry is encrypted with it
-    uint64_t claimedSize = 0;  // tar only: above the bytes' size, a sparse file of this size
-                               // whose data are the bytes and a hole after them
+    uint64_t claimedSize = 0;  // tar: above the bytes' size, a sparse file of this size whose
+                               // data are the bytes and a hole after them; ZIP: below the
+                               // bytes' size, the size its headers give
     uint32_t mode = 0644;
 };
 
