@@ -33,20 +33,7 @@ namespace fs = std::filesystem;
 using test_support::Lines;
 using test_support::Slurp;
 
-// The cells of a row of a text dump from a column on (the dump is UTF-8).
-std::string Cells(const std::string& row, int column, int count) {
-    auto length = [](unsigned char b) -> size_t { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; };
-    size_t i = 0;
-    for (int c = 1; c < column && i < row.size(); ++c) i += length(static_cast<unsigned char>(row[i]));
-    std::string s;
-    for (int c = 0; c < count && i < row.size(); ++c) {
-        size_t n = length(static_cast<unsigned char>(row[i]));
-        s += row.substr(i, n);
-        i += n;
-    }
-    return s;
-}
-
+using test_support::Cells;
 using test_support::Inventory;
 
 class FailureRoads : public test_support::PcrunScenario {
