@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <thread>
 
 #include "platform/machine/machine.h"
@@ -194,3 +195,26 @@ void EnableInterrupts() {
 }
 
 }  // namespace pc
+
+namespace pc::machine {
+
+// The host's calendar and file times: the only wall-clock readings, kept beside the clock.
+Date HostDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Date d;
+    d.year = static_cast<uint16_t>(local.tm_year + 1900);
+    d.month = static_cast<uint8_t>(local.tm_mon + 1);
+    d.day = static_cast<uint8_t>(local.tm_mday);
+    d.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
+    return d;
+}
+
+int64_t HostFileTimeNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+}  // namespace pc::machine

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "platform/dos.h"
@@ -649,16 +648,7 @@ void Erase(std::string_view name) {
 
 Date GetDate() {
     Machine& m = TheMachine();
-    if (m.config.fixedDate.year) return m.config.fixedDate;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Date d;
-    d.year = static_cast<uint16_t>(local.tm_year + 1900);
-    d.month = static_cast<uint8_t>(local.tm_mon + 1);
-    d.day = static_cast<uint8_t>(local.tm_mday);
-    d.dayOfWeek = static_cast<uint8_t>(local.tm_wday);
-    return d;
+    return m.config.fixedDate.year ? m.config.fixedDate : HostDate();
 }
 
 namespace {

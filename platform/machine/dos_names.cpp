@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <mutex>
 #include <unordered_set>
 
@@ -136,14 +135,6 @@ bool ReadStamp(DirectoryStamp& stamp) {
 // this long after the stamp cannot miss a change that way.
 constexpr int64_t kFineTickBoundNs = 100'000'000LL;
 constexpr int64_t kCoarseTickBoundNs = 3'000'000'000LL;
-
-// The host's time, in the units of file stamps. It only tells how far the last change lies
-// behind a reading of the directory; nothing the programs do depends on it.
-int64_t FileTimeNowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-}
 
 bool SettledAt(const DirectoryStamp& stamp, int64_t readStartNs) {
     constexpr int64_t kSecondNs = 1'000'000'000LL;
@@ -293,7 +284,7 @@ std::shared_ptr<const DirectoryView> CurrentDirectoryView() {
     if (const MemoryPack* pack = ShownMemoryPack()) return pack->view;
     ViewCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
-    int64_t readStartNs = FileTimeNowNs();
+    int64_t readStartNs = HostFileTimeNs();
     DirectoryStamp stamp;
     if (!ReadStamp(stamp)) {
         cache.view.reset();

@@ -310,6 +310,10 @@ void SignalOutsideProgram(Machine& m, int signalNumber);
 void IgnoreFileSizeSignal();
 
 // Time.
+// The host's date, for DOS's; the host's time in the units of file stamps (nanoseconds since
+// 1970), to tell how far a directory's last change lies back. Nothing else reads the wall clock.
+Date HostDate();
+int64_t HostFileTimeNs();
 int64_t NowNs(Machine& m);
 void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps
 // Time a busy program spends (an empty poll, a port read, a pass of a spin): the virtual clock
