@@ -1,5 +1,7 @@
 // The machine's one clock. Virtual: every pause and cost moves a counter, ticks fire as it
 // passes them, so runs are fast and repeatable. Real: pauses sleep, ticks come from a thread.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -120,6 +122,7 @@ void StartTimerThread(Machine& m) {
     if (m.clock.kind != ClockKind::Real || t.thread.joinable()) return;
     t.stopping = false;
     t.thread = std::thread([&m, &t] {
+        pthread_setname_np(pthread_self(), "timer");
         std::unique_lock<std::mutex> hold(t.threadLock);
         while (!t.stopping) {
             int64_t due = TickTimeNs(m.clock.nextTick);
