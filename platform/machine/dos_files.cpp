@@ -629,6 +629,7 @@ Date GetDate() {
 
 int Exec(std::string_view program, std::string_view argument) {
     Machine& m = TheMachine();
+    CatchUp(m);
     std::string dosName = CanonicalDosName(program);
     LogEvent("exec", dosName + " " + std::string(argument));
     auto entry = dosName.empty() ? std::nullopt : FindEntry(dosName);
