@@ -119,6 +119,35 @@ TEST_F(SoundAndPicture, FmChipSilentForLongSoundsTheNextNote) {
     EXPECT_NEAR(Fundamental(s, rate, lastNote + rate / 10, s.size()), 437.7, 1.0);
 }
 
+// A front end at rest is woken by the first change after it looked, once, whatever changed.
+TEST_F(SoundAndPicture, TheFirstChangeAfterALookWakesTheFrontEndOnce) {
+    pc::machine::Machine& m = M();
+    int wakes = 0;
+    m.hooks.screenChanged = [&wakes] { ++wakes; };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"text written", [] { pc::Write("a line of text"); }},
+        {"cells poked", [] {
+             for (uint16_t i = 0; i < 100; ++i) pc::PokeByte(0xB800, i, 'x');
+         }},
+        {"the palette", [] {
+             pc::OutPort(pc::kDacWriteIndex, 0);
+             for (int i = 0; i < 30; ++i) pc::OutPort(pc::kDacData, 63);
+         }},
+        {"the cursor", [] { pc::BiosSetCursorShape(0x20, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.changed.exchange(false);  // the front end looks
+        wakes = 0;
+        c.change();
+        c.change();
+        EXPECT_EQ(wakes, 1);
+    }
+}
+
 TEST_F(SoundAndPicture, TextCellsHaveNineDotsWithLineGraphicsRepeated) {
     pc::machine::Machine& m = M();
     ASSERT_TRUE(pc::machine::TheFont().error.empty()) << pc::machine::TheFont().error;

@@ -28,24 +28,13 @@ using namespace pc::machine;
 
 namespace {
 
-// A VGA frame: how often the machine is looked at while something happens.
+// A VGA frame: the machine is looked at no more often than this. It is looked at when the
+// program changes the screen (which wakes the loop), when the blink counters turn, and never at
+// rest: every wake of a thread costs.
 constexpr int64_t kFrameNs = 1'000'000'000 / 70;
-// After a key or a change on the screen the machine is looked at every frame for this long,
-// so that what the program draws in answer shows at once.
-constexpr int64_t kBusyForNs = 250'000'000;
-// At rest it is looked at this often: every wake of a thread costs, and a change that comes
-// with no key before it (a page of a slideshow) still shows within a twentieth of a second.
-constexpr int64_t kRestingLookNs = 50'000'000;
 // SDL's housekeeping (holding off the screen saver, among others) happens as it takes its
 // events; at rest they are taken at least this often.
 constexpr int64_t kPumpEveryNs = 1'000'000'000;
-
-// The time the blink counters next turn when they turn every `frames` VGA frames.
-int64_t NextTurnNs(int64_t now, int64_t frames) {
-    int64_t frame = now * 70 / 1'000'000'000;
-    int64_t next = (frame / frames + 1) * frames;
-    return (next * 1'000'000'000 + 69) / 70;
-}
 
 // The canvas drawn straight into the window's surface, scaled with the nearest pixel, and
 // only the rectangle that changed is sent to the display: a screen whose prompt changes twice
@@ -62,8 +51,8 @@ public:
 
     // When the blink counters next turn in a way the screen shows, or -1.
     int64_t NextBlinkNs(int64_t now) const {
-        if (cursorShown_) return NextTurnNs(now, 8);
-        if (screenBlinks_) return NextTurnNs(now, 16);
+        if (cursorShown_) return NextBlinkTurnNs(now, 8);
+        if (screenBlinks_) return NextBlinkTurnNs(now, 16);
         return -1;
     }
 
@@ -344,6 +333,20 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
         }
     }
     Uint32 endedEvent = SDL_RegisterEvents(1);
+    // A change on the screen wakes the loop too.
+    const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
+    const Uint32 changedEvent = SDL_RegisterEvents(1);
+    m.hooks.screenChanged = [xConnection, changedEvent, &wake] {
+        uint8_t b = 1;
+        if (xConnection >= 0) {
+            if (write(wake[1], &b, 1) < 0) {
+            }
+            return;
+        }
+        SDL_Event e{};
+        e.type = changedEvent;
+        SDL_PushEvent(&e);
+    };
     ProgramThread program;
     program.Start(main, [endedEvent, &wake] {
         SDL_Event e{};
@@ -353,11 +356,10 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
         if (wake[1] >= 0 && write(wake[1], &b, 1) < 0) {
         }
     });
-    const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
 
     bool dropText = false;  // the key just pressed was taken whole; drop the text it typed
     bool eventsWaiting = true;
-    int64_t busyUntil = NowNs(m) + kBusyForNs, nextPump = 0;
+    int64_t lastLookNs = INT64_MIN / 2, nextPump = 0;
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
@@ -379,7 +381,6 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
                         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter.Expose();
                         break;
                     case SDL_KEYDOWN:
-                        busyUntil = now + kBusyForNs;
                         if (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
                             if (!e.key.repeat) presenter.ToggleFullScreen();
                             relayout = true;
@@ -391,7 +392,6 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
                         }
                         break;
                     case SDL_TEXTINPUT:
-                        busyUntil = now + kBusyForNs;
                         if (dropThis || outsideProgram.load()) break;
                         for (const KeyPair& pair : MapTextInput(e.text.text)) PushKey(m, pair.character, pair.scanCode);
                         break;
@@ -401,10 +401,10 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
         }
         if (relayout) presenter.Invalidate();
         BlinkPhase phase = BlinkPhaseAt(now);
-        bool changed = m.changed.exchange(false);
-        if (changed) busyUntil = now + kBusyForNs;
+        bool changed = now - lastLookNs >= kFrameNs && m.changed.exchange(false);
         eventsWaiting = false;
         if (changed || relayout || presenter.BlinkMatters(phase)) {
+            lastLookNs = now;
             presenter.Present(m, phase);
             // Sending the picture waits for the X server, which may hand over events then:
             // they are in the queue, not on the connection.
@@ -415,13 +415,16 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
             }
         }
 
-        int64_t waitNs = now < busyUntil ? kFrameNs : kRestingLookNs;
+        // A change made since the look waits for the next frame; until then its wake is not
+        // watched for.
+        int64_t waitNs = nextPump - now;
         if (int64_t blink = presenter.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
-        waitNs = std::min(waitNs, nextPump - now);
-        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
+        const bool changePending = m.changed.load();
+        if (changePending) waitNs = std::min(waitNs, lastLookNs + kFrameNs - now);
+        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
         if (xConnection >= 0) {
             pollfd fds[2] = {{xConnection, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            poll(fds, 2, waitMs);
+            poll(fds, changePending ? 1 : 2, waitMs);
             eventsWaiting = fds[0].revents != 0;
             if (fds[1].revents & POLLIN) {
                 uint8_t drained[16];
@@ -433,6 +436,7 @@ int RunWindow(const std::string& name, ProgramMain main, std::string& whyNot) {
         }
     }
     int code = program.Join();
+    m.hooks.screenChanged = nullptr;
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
     for (int fd : wake)

@@ -30,10 +30,13 @@ using namespace pc::machine;
 
 namespace {
 
-constexpr int kLookEveryMs = 14;
+// The screen is drawn no more often than this; it is looked at when the program changes it
+// (which wakes the loop), when blinking text turns, and never at rest.
+constexpr int64_t kLookEveryNs = 14'000'000;
 constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kGiveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
+// On the wake pipe, beside signal numbers.
+constexpr uint8_t kProgramEnded = 0, kScreenChanged = 255;
 
 // What a signal handler needs: it may have to give the terminal back itself.
 termios savedTermios;
@@ -62,6 +65,13 @@ void WriteAll(int fd, const char* data, size_t size) {
 }
 
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+// Wakes the front end's loop to look at the screen.
+void WakeToLook() {
+    uint8_t b = kScreenChanged;
+    if (write(wakeWrite, &b, 1) < 0) {
+    }
+}
 
 void OnSignal(int sig) {
     int savedErrno = errno;
@@ -172,18 +182,31 @@ public:
         return taken_;
     }
 
-    void Draw(bool force) {
+    // Gives whether it drew.
+    bool Draw(bool force) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return;
+        if (!taken_) return false;
         BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
         bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
-        if (!(m_.changed.exchange(false) || force || dirty_ || blinkTurned)) return;
+        if (!(m_.changed.exchange(false) || force || dirty_ || blinkTurned)) return false;
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
         std::string out;
         writer_.Update(cells_, cursor_, out);
         WriteAll(STDOUT_FILENO, out);
+        return true;
+    }
+
+    // How long the loop may wait before it looks at the machine again (-1: until woken), the
+    // last drawing having been at `drawnNs`.
+    int64_t NextLookInNs(int64_t now, int64_t drawnNs) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return -1;
+        bool blinkTurned = builder_.Blinks() && BlinkPhaseAt(now).characters != shownPhase_.characters;
+        if (dirty_ || blinkTurned || m_.changed.load()) return std::max<int64_t>(drawnNs + kLookEveryNs - now, 0);
+        if (builder_.Blinks()) return NextBlinkTurnNs(now, 16) - now;
+        return -1;
     }
 
 private:
@@ -290,7 +313,10 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     Terminal terminal(m, depth);
     terminal.rawTermios_ = RawMode(savedTermios);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
-    m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
+    m.hooks.execEnd = [&terminal] {
+        terminal.Reclaim();
+        WakeToLook();  // the screen is drawn whole again
+    };
 
     struct sigaction action {}, oldInt{}, oldTerm{}, oldHup{}, oldWinch{};
     action.sa_handler = &OnSignal;
@@ -299,6 +325,8 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     sigaction(SIGTERM, &action, &oldTerm);
     sigaction(SIGHUP, &action, &oldHup);
     sigaction(SIGWINCH, &action, &oldWinch);
+
+    m.hooks.screenChanged = &WakeToLook;
 
     terminal.Take();
     audio.Start(m);
@@ -312,10 +340,13 @@ int RunTerminal(const std::string& name, ProgramMain main) {
     KeyDecoder decoder;
     bool input = true;
     int endSignal = 0;
+    int64_t drawnNs = INT64_MIN / 2;
     while (!program.Ended()) {
-        int timeout = kLookEveryMs;
+        int64_t now = NowNs(m);
+        int64_t waitNs = terminal.NextLookInNs(now, drawnNs);
         if (int64_t deadline = decoder.DeadlineNs(); deadline >= 0)
-            timeout = static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m)) / 1'000'000 + 1, 0, kLookEveryMs));
+            waitNs = waitNs < 0 ? deadline - now : std::min(waitNs, deadline - now);
+        int timeout = waitNs < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(waitNs / 1'000'000 + 1, 0, 1000));
         pollfd fds[2] = {{wake[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         bool watchInput = input && terminal.Taken();
         poll(fds, watchInput ? 2 : 1, timeout);
@@ -323,6 +354,7 @@ int RunTerminal(const std::string& name, ProgramMain main) {
             uint8_t got[64];
             ssize_t n = read(wake[0], got, sizeof got);
             for (ssize_t i = 0; i < n; ++i) {
+                if (got[i] == kScreenChanged) continue;  // looked at below
                 if (got[i] == SIGWINCH) {
                     terminal.Resized();
                 } else if (got[i] != kProgramEnded && endSignal == 0) {
@@ -347,9 +379,10 @@ int RunTerminal(const std::string& name, ProgramMain main) {
         std::vector<KeyPair> keys;
         decoder.Expire(NowNs(m), keys);
         terminal.DeliverExpired(keys);
-        terminal.Draw(false);
+        if (now = NowNs(m); now - drawnNs >= kLookEveryNs && terminal.Draw(false)) drawnNs = now;
     }
     int code = program.Join();
+    m.hooks.screenChanged = nullptr;
     audio.Close();
     terminal.Draw(true);
     terminal.Give();
