@@ -1,76 +1,76 @@
 #!/bin/sh
-# Prints the share of one core and the resident memory of the viewer in a window while it
-# waits, with a sound device open (SDL's dummy driver, which consumes sound at real time, so
-# the mixer runs): on the main screen, at the key prompt after a text file, and on the last
-# page of the roster. The virtual X server has a 1280x1024 desktop, as a user's would. The
-# goal is under 1 % of one core and 20 MiB in each state.
+# Prints the share of one core that the viewer uses in each state where it waits for a key,
+# thread by thread with their wake-ups per second, and its resident memory: in a window on a
+# virtual X server with a 1280x1024 desktop, and in an 80x25 terminal (a tmux pane). Both have
+# SDL's dummy sound device, which takes sound at real time, so the mixer runs as with a real
+# one. The goal is under 1 % of one core in every state on a 2.6 GHz machine, and 20 MiB.
 #
 #   bench/frontend_cpu.sh [BUILD_DIR]
 #
-# BUILD_DIR defaults to build/. The viewer runs in a copy of the demo pack with "n" typed at
-# its device menu (no music), and once more with "d" (the music playing) for comparison.
-# Needs xvfb-run and xdotool.
+# BUILD_DIR defaults to build/. The viewer runs in a copy of the demo pack, with "n" typed at
+# its device menu (no music); one more run with "d" measures the main screen with the music
+# playing, for comparison. BENCH_SECONDS sets the length of a measurement (10 s). Needs
+# xvfb-run, xdotool and tmux.
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
-case $build in /*) ;; *) build=$(pwd)/$build ;; esac
-viewer=$build/viewer/morvanti
-[ -x "$viewer" ] || { echo "frontend_cpu: no viewer at $viewer (build first)" >&2; exit 1; }
-for tool in xvfb-run xdotool; do
-    command -v $tool >/dev/null || { echo "frontend_cpu: $tool is not installed" >&2; exit 1; }
-done
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-# The pack as the build made it, with its tunes and pictures.
-cp "$build"/examples/pack/* "$folder"/
-seconds=10
-
-cat >"$folder/run.sh" <<SCRIPT
-cd "$folder"
-SDL_AUDIODRIVER=dummy "$viewer" >/dev/null 2>&1 &
-pid=\$!
-id=\$(xdotool search --sync --onlyvisible --name '^morvanti\$' | head -1)
-xdotool windowfocus --sync \$id
-# The nanoseconds every thread has run (the scheduler's count, finer than clock ticks), and
-# over the next $seconds seconds the share of a core and the resident KiB.
-runtime() { cat /proc/\$pid/task/*/schedstat | awk '{ns += \$1} END {printf "%.0f", ns}'; }
-measure() {
-    sleep 2
-    before=\$(runtime)
-    sleep $seconds
-    after=\$(runtime)
-    echo "\$1 \$before \$after \$(awk '/VmRSS/ {print \$2}' /proc/\$pid/status)"
-}
-sleep 1.5
-xdotool key \$1
-measure main
-xdotool key Return
-measure prompt
-xdotool key space
-sleep 1
-# The roster's pages take about 25 seconds before the last one waits for a key.
-xdotool key F5
-sleep 28
-measure roster
-xdotool key space
-sleep 1
-xdotool key Escape
-wait \$pid || true
-SCRIPT
-
-report() {  # $1: the key typed at the device menu, $2: what it means
-    xvfb-run -a -s '-screen 0 1280x1024x24' sh "$folder/run.sh" "$1" | while read -r state before after rss; do
-        case $state in
-            main) what="main screen" ;;
-            prompt) what="key prompt after a text file" ;;
-            roster) what="roster, last page" ;;
-            *) continue ;;
-        esac
-        awk -v b="$before" -v a="$after" -v rss="$rss" -v s=$seconds -v what="$what, $2" \
-            'BEGIN { printf "%-48s %5.2f %% of one core, %4.1f MiB resident\n", what ":", (a - b) / 1e7 / s, rss / 1024 }'
+if [ "${1:-}" != --in-window ]; then
+    top=$(cd "$(dirname "$0")/.." && pwd)
+    build=${1:-$top/build}
+    case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+    program=$build/viewer/morvanti
+    [ -x "$program" ] || { echo "frontend_cpu: no viewer at $program (build first)" >&2; exit 1; }
+    for tool in xvfb-run xdotool tmux; do
+        command -v $tool >/dev/null || { echo "frontend_cpu: $tool is not installed" >&2; exit 1; }
     done
+    folder=$(mktemp -d)
+    trap 'rm -rf "$folder"' EXIT
+    # The pack as the build made it, with its tunes and pictures.
+    cp "$build"/examples/pack/* "$folder"/
+    seconds=${BENCH_SECONDS:-10}
+    tour_kind=all
+    export program folder seconds tour_kind
+fi
+. "$(dirname "$0")/thread_cpu.sh"
+
+tour() {
+    pause 1  # the banner, then a second's pause before the device menu
+    measure "device menu"
+    if [ "$tour_kind" = music ]; then
+        press d
+        measure "main screen, music playing"
+        press Escape
+        pause 4  # the music fades out
+        return
+    fi
+    press n
+    measure "main screen"
+    press Enter  # the list's first entry, the pack's read-me
+    pause 2
+    measure "key prompt after a text file"
+    press Space F2
+    measure "extension mask editor"
+    press g i f Enter  # the first picture
+    pause 3
+    measure "a picture"
+    press Space
+    pause 1
+    press F5
+    pause 28  # the roster's pages, about 25 seconds before the last one waits for a key
+    measure "roster, last page"
+    press Space
+    pause 1
+    press Escape
+    pause 2
 }
 
-echo "morvanti in a window on a 1280x1024 desktop, SDL's dummy sound device, ${seconds} s each:"
-report n "no music"
-report d "music playing"
+if [ "${1:-}" = --in-window ]; then
+    window_tour
+    exit 0
+fi
+
+echo "morvanti, ${seconds} s a state: share of one core, wake-ups a second, then each thread's"
+echo "in a window on a 1280x1024 desktop, SDL's dummy sound device:"
+run_in_window 1280x1024
+tour_kind=music run_in_window 1280x1024 | grep music
+echo "in an 80x25 terminal (tmux), SDL's dummy sound device:"
+run_in_terminal
+tour_kind=music run_in_terminal | grep music

@@ -1,8 +1,14 @@
 // How long 60 virtual seconds of pauses, palette fades and timer ticks take on the virtual
-// clock, in real time, and three virtual days of pauses.
+// clock, in real time, and three virtual days of pauses; and on the real clock, what a program
+// waiting for a key costs: the CPU time of an empty keyboard poll, and of a second of a loop
+// that polls and pauses 10 ms in turn, with the sleeps it needed.
+#include <sys/resource.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 
+#include "platform/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/palette.h"
 #include "platform/timer.h"
@@ -10,6 +16,7 @@
 namespace {
 
 int ticks = 0;
+double waitSeconds = 0;
 pc::TickHandler previous = nullptr;
 void CountTick() {
     ++ticks;
@@ -24,6 +31,32 @@ void Fade() {
         pc::OutPort(pc::kDacWriteIndex, 0);
         for (int i = 0; i < 768; ++i) pc::OutPort(pc::kDacData, static_cast<uint8_t>(63 * k / 84));
     }
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+long Sleeps() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Runs `wait` on a real-clock machine for `seconds` of its own time and prints its CPU time.
+void RealClockWait(const char* what, double seconds, void (*wait)()) {
+    pc::machine::ResetMachine({.clock = pc::machine::ClockKind::Real});
+    waitSeconds = seconds;
+    double cpu = ThreadCpuSeconds();
+    long sleeps = Sleeps();
+    auto start = std::chrono::steady_clock::now();
+    pc::machine::RunProgram(wait);
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = ThreadCpuSeconds() - cpu;
+    std::printf("%s: %.1f s real, %.2f ms of CPU (%.2f %% of a core), %ld sleeps\n", what, real, cpu * 1e3,
+                cpu * 100 / real, Sleeps() - sleeps);
 }
 
 }  // namespace
@@ -60,5 +93,19 @@ int main() {
     });
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("3 virtual days of one-minute pauses (%d ticks) took %.3f s real\n", ticks, seconds);
+
+    // A key loop: empty polls until the program's own clock has gone on by the time asked.
+    constexpr int kPollsPerSecond = static_cast<int>(1'000'000'000 / pc::machine::kEmptyPollCostNs);
+    RealClockWait("real clock, a key loop polling for 2 s", 2, [] {
+        for (int i = 0; i < static_cast<int>(waitSeconds * kPollsPerSecond); ++i) pc::KeyPressed();
+        pc::ElapsedMs();  // the time run ahead is slept off here
+    });
+    RealClockWait("real clock, a key wait polling and pausing 10 ms in turn for 2 s", 2, [] {
+        for (int i = 0; i < static_cast<int>(waitSeconds * 100); ++i) {
+            if (pc::KeyPressed()) break;
+            pc::Delay(10);
+        }
+        pc::ElapsedMs();
+    });
     return 0;
 }

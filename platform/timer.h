@@ -32,7 +32,8 @@ void EnableInterrupts();
 // runs; without it such a loop would never end on the virtual clock, where time passes only
 // through the services. On the real clock the passes are slept off in steps of 10 ms, so a
 // spinning program does not burn a core. A loop that polls a port needs no SpinWait: every
-// port read takes its microsecond too.
+// port read takes its microsecond too. A loop that polls the keyboard does need it: a program
+// that does nothing but poll the keyboard waits for a key, and sleeps in longer steps.
 void SpinWait();
 
 // Milliseconds since the machine started, on the machine's own clock.

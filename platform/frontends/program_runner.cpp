@@ -1,5 +1,7 @@
 #include "platform/frontends/program_runner.h"
 
+#include <pthread.h>
+
 #include <exception>
 
 namespace pc::frontends {
@@ -12,6 +14,7 @@ ProgramThread::~ProgramThread() {
 
 void ProgramThread::Start(ProgramMain main, std::function<void()> ended) {
     thread_ = std::thread([this, main, ended = std::move(ended)] {
+        pthread_setname_np(pthread_self(), "program");  // as tools that list threads show it
         Machine& m = TheMachine();
         StartTimerThread(m);
         try {

@@ -1,5 +1,7 @@
 // The machine's one clock. Virtual: every pause and cost moves a counter, ticks fire as it
 // passes them, so runs are fast and repeatable. Real: pauses sleep, ticks come from a thread.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -19,8 +21,6 @@ int64_t SteadyNs() {
         .count();
 }
 
-thread_local bool runningTickHandler = false;
-
 void RunTick(Machine& m) {
     struct InTick {  // cleared however the handler leaves
         explicit InTick(Machine& machine) : m(machine) { m.timer.inTick = runningTickHandler = true; }
@@ -36,9 +36,62 @@ void SkipToNextTick(Machine& m, int64_t now) {
     m.clock.nextTick = std::max(m.clock.nextTick, LastTickBy(now)) + 1;
 }
 
+// Real clock: sleeps until the deadline, or until an end is asked for.
+void SleepUntil(Machine& m, int64_t deadline) {
+    std::unique_lock<std::mutex> hold(m.waitLock);
+    while (!m.endRequested.load() || m.exiting.load()) {
+        int64_t left = deadline - NowNs(m);
+        if (left <= 0) break;
+        m.waitWake.wait_for(hold, std::chrono::nanoseconds(left));
+    }
+}
+
+// The debt is gone: slept off, or forgiven because a key came.
+void ClearDebt(Clock& c) {
+    c.debtNs = 0;
+    c.lastPollNs = -1;
+    c.afterPauseNs = 0;
+    c.pollCheckNs = kBusySleepStepNs;
+    c.owed.store(false, std::memory_order_relaxed);
+}
+
+void MarkOwed(Clock& c) {
+    c.owed.store(true, std::memory_order_relaxed);
+    c.pollCheckNs = kWaitingStepNs;
+}
+
+// Sleeps the whole debt off; nothing but an end cuts it short.
+void SleepDebt(Machine& m) {
+    int64_t deadline = NowNs(m) + m.clock.debtNs;
+    ClearDebt(m.clock);
+    SleepUntil(m, deadline);
+}
+
+// The program waits for a key: its polls and short pauses ran a step ahead of real time. The
+// sleep ends when a key comes that one of those polls would have seen, or with the step.
+void SleepWaiting(Machine& m) {
+    Clock& c = m.clock;
+    int64_t now = NowNs(m);
+    // The last poll: now, or before the pause that ended the run.
+    int64_t lastPoll = now + (c.debtNs != c.afterPauseNs ? c.debtNs : c.lastPollNs);
+    int64_t deadline = now + c.debtNs;
+    ClearDebt(c);
+    KeyboardBuffer& k = m.keyboard;
+    bool key = false;
+    if (lastPoll >= now) {
+        std::unique_lock<std::mutex> hold(k.lock);
+        key = k.arrived.wait_for(hold, std::chrono::nanoseconds(lastPoll - now), [&] {
+            return k.waiting.load() || (m.endRequested.load() && !m.exiting.load());
+        });
+    }
+    // A key that came after the last poll is seen by the next one, after the pause.
+    if (!key) SleepUntil(m, deadline);
+    CheckEnd(m);
+}
+
 }  // namespace
 
-bool InTickHandler() { return runningTickHandler; }
+constinit thread_local bool runningTickHandler = false;
 
 bool OnTimerThread(Machine& m) { return m.clock.kind == ClockKind::Real && runningTickHandler; }
 
@@ -85,13 +138,11 @@ void AdvanceNs(Machine& m, int64_t ns) {
         return;
     }
     int64_t deadline = NowNs(m) + ns;
-    std::unique_lock<std::mutex> hold(m.waitLock);
-    while (!m.endRequested.load() || m.exiting.load()) {
-        int64_t left = deadline - NowNs(m);
-        if (left <= 0) break;
-        m.waitWake.wait_for(hold, std::chrono::nanoseconds(left));
+    if (!runningTickHandler) {
+        deadline += m.clock.debtNs;
+        ClearDebt(m.clock);
     }
-    hold.unlock();
+    SleepUntil(m, deadline);
     CheckEnd(m);
 }
 
@@ -101,19 +152,60 @@ void BusyCost(Machine& m, int64_t ns) {
         return;
     }
     if (runningTickHandler) return;
-    m.clock.busyDebtNs += ns;
-    if (m.clock.busyDebtNs < kBusySleepStepNs) {
-        CheckEnd(m);
-        return;
-    }
-    int64_t debt = m.clock.busyDebtNs;
-    m.clock.busyDebtNs = 0;
-    AdvanceNs(m, debt);
+    m.clock.debtNs += ns;
+    if (m.clock.debtNs >= kBusySleepStepNs) SleepDebt(m);
+    CheckEnd(m);
 }
 
 int64_t BusyNowNs(Machine& m) {
     if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
-    return runningTickHandler ? NowNs(m) : NowNs(m) + m.clock.busyDebtNs;
+    return runningTickHandler ? NowNs(m) : NowNs(m) + m.clock.debtNs;
+}
+
+void Pause(Machine& m, int64_t ns) {
+    Clock& c = m.clock;
+    // A short pause right after polls (a loop that polls and pauses in turn) joins the debt;
+    // any other pause is slept now, with the debt.
+    if (c.kind == ClockKind::Virtual || runningTickHandler || ns > kShortPauseNs || c.debtNs == c.afterPauseNs) {
+        AdvanceNs(m, ns);
+        return;
+    }
+    CheckEnd(m);
+    c.lastPollNs = c.debtNs;
+    c.debtNs += ns;
+    c.afterPauseNs = c.debtNs;
+    MarkOwed(c);
+    if (c.debtNs >= kWaitingStepNs) SleepWaiting(m);
+}
+
+void PollCheck(Machine& m) {
+    Clock& c = m.clock;
+    if (c.debtNs >= kWaitingStepNs) {
+        SleepWaiting(m);
+        return;
+    }
+    MarkOwed(c);  // more than a busy step: the next service sleeps it off
+}
+
+void KeySeen(Machine& m) {
+    if (m.clock.kind == ClockKind::Real && !runningTickHandler) ClearDebt(m.clock);
+}
+
+void WaitForKeyInBuffer(Machine& m) {
+    KeyboardBuffer& k = m.keyboard;
+    std::unique_lock<std::mutex> hold(k.lock);
+    k.arrived.wait(hold, [&] { return k.waiting.load() || (m.endRequested.load() && !m.exiting.load()); });
+    hold.unlock();
+    KeySeen(m);
+    CheckEnd(m);
+}
+
+void SleepOwedDebt(Machine& m) {
+    if (!runningTickHandler) SleepDebt(m);
+}
+
+void CatchUpWholly(Machine& m) {
+    if (m.clock.kind == ClockKind::Real && !runningTickHandler && m.clock.debtNs > 0) SleepDebt(m);
 }
 
 void StartTimerThread(Machine& m) {
@@ -121,8 +213,16 @@ void StartTimerThread(Machine& m) {
     if (m.clock.kind != ClockKind::Real || t.thread.joinable()) return;
     t.stopping = false;
     t.thread = std::thread([&m, &t] {
+        pthread_setname_np(pthread_self(), "timer");
         std::unique_lock<std::mutex> hold(t.threadLock);
         while (!t.stopping) {
+            // The BIOS's own vector does nothing, so nothing needs to wake for it; once a
+            // program installs a handler, the ticks go on from the next one due.
+            if (t.vector.load() == t.biosVector) {
+                t.threadWake.wait(hold, [&] { return t.stopping || t.vector.load() != t.biosVector; });
+                m.clock.nextTick = LastTickBy(NowNs(m)) + 1;
+                continue;
+            }
             int64_t due = TickTimeNs(m.clock.nextTick);
             int64_t left = due - NowNs(m);
             if (left > 0) {
@@ -157,37 +257,46 @@ namespace pc {
 
 using namespace pc::machine;
 
-void Delay(uint32_t ms) {
-    Machine& m = TheMachine();
-    AdvanceNs(m, static_cast<int64_t>(ms) * 1'000'000);
-}
+void Delay(uint32_t ms) { Pause(TheMachine(), static_cast<int64_t>(ms) * 1'000'000); }
 
 void SpinWait() {
     constexpr int64_t kSpinPassNs = 1'000;
     BusyCost(TheMachine(), kSpinPassNs);
 }
 
-uint64_t ElapsedMs() { return static_cast<uint64_t>(NowNs(TheMachine()) / 1'000'000); }
+uint64_t ElapsedMs() {
+    Machine& m = TheMachine();
+    CatchUp(m);
+    return static_cast<uint64_t>(NowNs(m) / 1'000'000);
+}
 
 TickHandler GetTickVector() { return TheMachine().timer.vector.load(); }
 
 void SetTickVector(TickHandler handler) {
     Machine& m = TheMachine();
-    // Taking the interrupt lock means no tick is running on the old vector when this returns.
-    std::lock_guard<std::recursive_mutex> cpu(m.timer.interruptLock);
-    TickHandler old = m.timer.vector.exchange(handler);
-    if (old == handler) return;
-    Log(m, "timer", handler == m.timer.biosVector ? "removed" : "installed");
+    CatchUp(m);
+    {
+        // Taking the interrupt lock means no tick is running on the old vector when this returns.
+        std::lock_guard<std::recursive_mutex> cpu(m.timer.interruptLock);
+        TickHandler old = m.timer.vector.exchange(handler);
+        if (old == handler) return;
+        Log(m, "timer", handler == m.timer.biosVector ? "removed" : "installed");
+    }
+    // A timer thread that rests while the BIOS's vector does nothing starts again.
+    { std::lock_guard<std::mutex> hold(m.timer.threadLock); }
+    m.timer.threadWake.notify_all();
 }
 
 void DisableInterrupts() {
     Machine& m = TheMachine();
+    CatchUp(m);
     m.timer.interruptLock.lock();
     ++m.timer.disableDepth;
 }
 
 void EnableInterrupts() {
     Machine& m = TheMachine();
+    CatchUp(m);
     if (m.timer.disableDepth == 0) return;
     --m.timer.disableDepth;
     m.timer.interruptLock.unlock();

@@ -677,6 +677,7 @@ int Spawn(pid_t& pid, const std::string& path, std::vector<char*>& argv) {
 
 int Exec(std::string_view program, std::string_view argument) {
     Machine& m = TheMachine();
+    CatchUp(m);
     std::string dosName = CanonicalDosName(program);
     LogEvent("exec", dosName + " " + std::string(argument));
     // Nothing of a pack in memory (an archive's files) is ever run.

@@ -1,6 +1,4 @@
 // The BIOS keyboard buffer and the DOS way of reading it.
-#include <chrono>
-
 #include "platform/keyboard.h"
 #include "platform/machine/machine.h"
 
@@ -19,41 +17,25 @@ void PushKey(Machine& m, uint8_t character, uint8_t scanCode) {
 
 bool KeyWaiting(Machine& m) { return m.keyboard.waiting.load(std::memory_order_acquire); }
 
-namespace {
-
-// The cost of a poll that found nothing: busy time, but the real clock's sleep that pays it
-// off wakes early for a key.
-void EmptyPollCost(Machine& m, int64_t costNs) {
-    if (m.clock.kind == ClockKind::Virtual || OnTimerThread(m)) {
-        BusyCost(m, costNs);
-        return;
-    }
-    m.clock.busyDebtNs += costNs;
-    if (m.clock.busyDebtNs < kBusySleepStepNs) return;
-    std::unique_lock<std::mutex> hold(m.keyboard.lock);
-    m.keyboard.arrived.wait_for(hold, std::chrono::nanoseconds(m.clock.busyDebtNs), [&] {
-        return !m.keyboard.keys.empty() || m.endRequested.load();
-    });
-    m.clock.busyDebtNs = 0;
-    hold.unlock();
-    CheckEnd(m);
-}
-
-}  // namespace
-
 }  // namespace pc::machine
 
 namespace pc {
 
 using namespace pc::machine;
 
+// A program in its key loop calls this a couple of hundred thousand times a second of its
+// own time, so the empty answer on the real clock's program flow is a few loads and an add.
 bool KeyPressed() {
     Machine& m = TheMachine();
     CheckEnd(m);
-    if (KeyWaiting(m)) return true;
+    if (m.keyboard.waiting.load(std::memory_order_acquire)) {
+        KeySeen(m);
+        return true;
+    }
+    if (m.clock.kind == ClockKind::Real && !InTickHandler()) EmptyPollDebt(m);
+    else BusyCost(m, kEmptyPollCostNs);
     // The test has answered no: a key the harness types now is seen by the next test or
     // read, so a loop that drops every waiting key ends on its first no.
-    EmptyPollCost(m, kEmptyPollCostNs);
     if (m.hooks.keyboardEmpty) m.hooks.keyboardEmpty();
     return false;
 }
@@ -86,7 +68,8 @@ uint8_t ReadKey() {
             m.hooks.keyboardEmpty();
             if (KeyWaiting(m)) continue;
         }
-        EmptyPollCost(m, 1'000'000);
+        if (m.clock.kind == ClockKind::Real && !InTickHandler()) WaitForKeyInBuffer(m);
+        else BusyCost(m, 1'000'000);
     }
 }
 

@@ -44,7 +44,11 @@ Machine& ResetMachine(const MachineConfig& config) {
     return m;
 }
 
-void MarkChanged(Machine& m) { m.changed.store(true, std::memory_order_relaxed); }
+void MarkChanged(Machine& m) {
+    // Most writes find the flag set already: one load.
+    if (m.changed.load(std::memory_order_relaxed)) return;
+    if (!m.changed.exchange(true, std::memory_order_relaxed) && m.hooks.screenChanged) m.hooks.screenChanged();
+}
 
 namespace {
 

@@ -77,14 +77,21 @@ struct MachineConfig {
 // --- clock -------------------------------------------------------------------------------
 constexpr int64_t kRetracePeriodNs = 1'000'000'000 / 70;  // 70 Hz in text and VGA modes
 constexpr int64_t kRetraceLengthNs = 64'000;              // two scan lines of vertical sync
-constexpr int64_t kEmptyPollCostNs = 5'000;
+constexpr int64_t kEmptyPollCostNs = 5'000;  // a BIOS keyboard call (INT 16h) on a 386
 constexpr int64_t kPortReadCostNs = 1'000;  // one IN on the PC's ISA bus
 constexpr int64_t kDacWriteCostNs = 1'000;  // one OUT to the DAC on the PC's bus
-// The real clock sleeps busy time off in steps this long: less than a VGA frame, so no screen
-// shows the bursts, and long enough that a program spinning on the keyboard or a port keeps
-// its pace without burning a core (a step of 1 ms cost a program in its key loop 1.5 % of a
-// core in wake-ups alone).
+// The real clock lets the program's own time run ahead of real time and sleeps the difference
+// off later, in one sleep instead of thousands. Busy time (empty polls, port reads, spins) is
+// slept off once it reaches this step: less than a VGA frame, so no screen shows the bursts.
 constexpr int64_t kBusySleepStepNs = 10'000'000;
+// A program that only polls the keyboard, with short pauses between its polls, waits for a key
+// and shows nothing meanwhile: its time runs up to this far ahead before it sleeps, and the
+// sleep ends at once when a key comes that one of its polls would have seen. A wake-up costs
+// far more than the polls.
+constexpr int64_t kWaitingStepNs = 250'000'000;
+// A pause this short that follows polls joins the run of a program waiting for a key; a longer
+// one is slept at once, so that no key cuts it short.
+constexpr int64_t kShortPauseNs = 10'000'000;
 
 // The timer tick: PIT channel 0 divides its 1193182 Hz by 65536. Tick n is due at
 // n x 65536 x 10^9 / 1193182 ns; that product leaves 64 bits after two hours of ticks, so it is
@@ -105,8 +112,16 @@ struct Clock {
     std::atomic<int64_t> virtualNs{0};
     int64_t realStartNs = 0;
     int64_t nextTick = 1;      // number of the next tick due (the timer thread's, on the real clock)
-    // The program's flow only:
-    int64_t busyDebtNs = 0;    // real clock: busy time (empty polls, port reads, spins) not yet slept off
+    // The program's flow only. Real clock: how far the program's time is ahead of real time
+    // (busy time and short pauses not yet slept off), where in that the last empty poll and
+    // the last short pause ended, and the debt at which the next empty poll looks further.
+    int64_t debtNs = 0;
+    int64_t lastPollNs = -1;
+    int64_t afterPauseNs = 0;
+    int64_t pollCheckNs = kBusySleepStepNs;
+    // The debt holds a pause, or more than a busy step: the program's next service sleeps it off
+    // first. Read by every service, also on the timer's thread, which leaves it alone.
+    std::atomic<bool> owed{false};
     uint8_t lastRetraceRead = 0;
     int sameRetraceReads = 0;
     int64_t dacBusyUntilNs = 0;  // real clock: where a burst of DAC writes would have got to
@@ -213,6 +228,10 @@ struct Hooks {
     std::function<int64_t()> nextWakeNs;
     std::function<void()> wake;
     std::function<void()> execBegin, execEnd;
+    // The screen or the palette changed since the front end last looked (cleared `changed`):
+    // called once a look, on the thread that made the change, so that a front end at rest
+    // need not look again and again.
+    std::function<void()> screenChanged;
     std::function<void(std::string_view)> logLine;  // a finished event log line
 };
 
@@ -315,13 +334,31 @@ void IgnoreFileSizeSignal();
 Date HostDate();
 int64_t HostFileTimeNs();
 int64_t NowNs(Machine& m);
-void AdvanceNs(Machine& m, int64_t ns);  // pauses and costs: virtual advances, real sleeps
+// Pauses and costs: the virtual clock advances; the real clock sleeps, and on the program's
+// flow sleeps its debt off in the same sleep.
+void AdvanceNs(Machine& m, int64_t ns);
 // Time a busy program spends (an empty poll, a port read, a pass of a spin): the virtual clock
 // moves on; the real clock counts it as a debt and sleeps it off once it reaches a step. On
 // the timer's thread the real clock counts nothing (real time passes there on its own).
 void BusyCost(Machine& m, int64_t ns);
-// Where the program's time is: the clock, plus on the real clock the busy time not yet slept.
+// Where the program's time is: the clock, plus on the real clock the debt not yet slept.
 int64_t BusyNowNs(Machine& m);
+// A pause of the program's flow (pc::Delay): a short one after polls joins the debt.
+void Pause(Machine& m, int64_t ns);
+// An empty poll on the real clock's program flow: its cost joins the debt, which is looked at
+// only when it passes a mark.
+void PollCheck(Machine& m);
+inline void EmptyPollDebt(Machine& m) {
+    Clock& c = m.clock;
+    c.debtNs += kEmptyPollCostNs;
+    if (c.debtNs >= c.pollCheckNs) [[unlikely]]
+        PollCheck(m);
+}
+// The program saw a key: the polls and pauses it made ahead of real time were only waiting
+// for it, so its time comes back to now.
+void KeySeen(Machine& m);
+// Real clock: the program waits for a key in the keyboard buffer, however long (or an end).
+void WaitForKeyInBuffer(Machine& m);
 // The real clock on the timer's thread, where the program's own bookkeeping is out of reach.
 bool OnTimerThread(Machine& m);
 // Throws ProgramEnd when an end was requested, but not while the exit chain or a tick handler
@@ -332,7 +369,23 @@ inline void CheckEnd(Machine& m) {
     if (m.endRequested.load(std::memory_order_relaxed)) [[unlikely]]
         TakeEnd(m);
 }
-bool InTickHandler();                    // this thread is running a tick handler
+// What a service that shows or sounds something does first on the program's flow: the time the
+// program let run ahead of real time is slept off when it holds a pause (or is more than a busy
+// step), so that what the service does happens at the program's own time. An end asked for
+// cuts the sleep short; the next service that checks takes it.
+void SleepOwedDebt(Machine& m);
+inline void CatchUp(Machine& m) {
+    if (m.clock.owed.load(std::memory_order_relaxed)) [[unlikely]]
+        SleepOwedDebt(m);
+}
+inline void EnterService(Machine& m) {
+    CheckEnd(m);
+    CatchUp(m);
+}
+// The same for a service whose timing counts to the millisecond (the speaker): the whole debt.
+void CatchUpWholly(Machine& m);
+extern constinit thread_local bool runningTickHandler;
+inline bool InTickHandler() { return runningTickHandler; }  // this thread is running a tick handler
 void RunDueTicks(Machine& m);            // virtual clock: ticks due by now, when allowed
 void StartTimerThread(Machine& m);       // real clock: ticks from a thread of their own
 void StopTimerThread(Machine& m);

@@ -187,7 +187,7 @@ void Mixer::Apply(const Event& e) {
         case Kind::Bell: bellUntil_ = position_ + rate_ / 10; break;
         case Kind::Opl:
             if (opl_) opl_->write(static_cast<int>(e.a), static_cast<int>(e.b));
-            oplWritten_ = true;
+            NoteOplWrite(static_cast<uint8_t>(e.a), static_cast<uint8_t>(e.b));
             break;
         case Kind::ModStart:
             mod_ = e.source;
@@ -221,18 +221,43 @@ void Mixer::Synthesize(int32_t* mix, size_t frames) {
             mix[i] += static_cast<int32_t>((bellPhase_ < 0.5 ? 5000 : -5000) * bellLevel_);
         }
     }
-    // A chip nobody has written to is silent: no need to run its emulation.
-    if (opl_ && oplWritten_) {
+    // A chip nobody has written to, or one that has fallen silent, needs no emulation.
+    if (opl_ && oplAwake_) {
         oplBuffer_.resize(frames);
         opl_->update(oplBuffer_.data(), static_cast<int>(frames));
         for (size_t i = 0; i < frames; ++i) mix[i] += oplBuffer_[i];
+        NoteOplOutput(oplBuffer_.data(), frames);
     }
     if (mod_) mod_->Render(mix, frames, rate_);
 }
 
+void Mixer::NoteOplWrite(uint8_t reg, uint8_t value) {
+    if (reg >= 0xB0 && reg <= 0xB8) {
+        uint16_t bit = static_cast<uint16_t>(1u << (reg - 0xB0));
+        oplKeysOn_ = static_cast<uint16_t>(value & 0x20 ? oplKeysOn_ | bit : oplKeysOn_ & ~bit);
+    } else if (reg == 0xBD) {
+        // Rhythm mode with any of its five drums struck.
+        bool drums = (value & 0x20) && (value & 0x1F);
+        oplKeysOn_ = static_cast<uint16_t>(drums ? oplKeysOn_ | 0x200 : oplKeysOn_ & ~0x200);
+    }
+    oplAwake_ = true;
+    oplSilentFrames_ = 0;
+}
+
+// With every key off the envelopes only fall, so output that has stayed at zero for a second
+// (longer than the slowest tremolo's period) stays there.
+void Mixer::NoteOplOutput(const int16_t* samples, size_t frames) {
+    if (oplKeysOn_ != 0 || std::any_of(samples, samples + frames, [](int16_t v) { return v != 0; })) {
+        oplSilentFrames_ = 0;
+        return;
+    }
+    oplSilentFrames_ += frames;
+    if (oplSilentFrames_ >= rate_) oplAwake_ = false;
+}
+
 bool Mixer::Silent() const {
     return events_.empty() && !gate_ && speakerLevel_ <= 0 && bellLevel_ <= 0 && position_ >= bellUntil_ &&
-           !(opl_ && oplWritten_) && !mod_;
+           !oplAwake_ && !mod_;
 }
 
 void Mixer::Render(int16_t* out, size_t frames) {

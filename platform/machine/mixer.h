@@ -89,9 +89,14 @@ private:
     // bell
     uint64_t bellUntil_ = 0;
     double bellPhase_ = 0, bellLevel_ = 0;
-    // FM
+    // FM: the chip is emulated from the first write until it has been silent for a second
+    // with no channel keyed on; the next write wakes it.
+    void NoteOplWrite(uint8_t reg, uint8_t value);
+    void NoteOplOutput(const int16_t* samples, size_t frames);
     std::unique_ptr<Copl> opl_;
-    bool oplWritten_ = false;
+    bool oplAwake_ = false;
+    uint16_t oplKeysOn_ = 0;  // bits 0-8 the channels (B0h-B8h), bit 9 the drums (BDh)
+    uint64_t oplSilentFrames_ = 0;
     std::vector<int16_t> oplBuffer_;
     // music
     std::shared_ptr<ModSource> mod_;

@@ -26,6 +26,7 @@ int ModLoad(std::string_view dosName) {
 
 void ModStart(ModOutput output, uint32_t rateHz, bool repeat) {
     Machine& m = TheMachine();
+    CatchUp(m);
     if (!m.music.loaded) return;
     m.music.playing = output != ModOutput::None;
     if (m.mixer && m.music.playing) m.mixer->ModStart(NowNs(m), m.music.loaded, rateHz, output, repeat);
@@ -34,6 +35,7 @@ void ModStart(ModOutput output, uint32_t rateHz, bool repeat) {
 
 void ModStop() {
     Machine& m = TheMachine();
+    CatchUp(m);
     m.music.loaded.reset();
     if (!m.music.playing) return;
     m.music.playing = false;
@@ -44,6 +46,7 @@ bool ModPlaying() { return TheMachine().music.playing; }
 
 void ModSetChannelVolume(int channel, uint8_t volume) {
     Machine& m = TheMachine();
+    CatchUp(m);
     if (m.mixer && m.music.playing) m.mixer->ModVolume(NowNs(m), channel, volume);
 }
 

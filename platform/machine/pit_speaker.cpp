@@ -20,11 +20,18 @@ void SpeakerSet(Machine& m, bool gate, uint32_t hz) {
 
 namespace pc {
 
+// A tone's length is the time between these two: the program's debt is slept off first, so
+// that a 2 ms click lasts 2 ms.
 void Sound(uint32_t hz) {
-    if (hz == 0) hz = 1;
-    machine::SpeakerSet(machine::TheMachine(), true, hz);
+    machine::Machine& m = machine::TheMachine();
+    machine::CatchUpWholly(m);
+    machine::SpeakerSet(m, true, hz == 0 ? 1 : hz);
 }
 
-void NoSound() { machine::SpeakerSet(machine::TheMachine(), false, 0); }
+void NoSound() {
+    machine::Machine& m = machine::TheMachine();
+    machine::CatchUpWholly(m);
+    machine::SpeakerSet(m, false, 0);
+}
 
 }  // namespace pc

@@ -10,7 +10,7 @@ using namespace pc::machine;
 
 uint8_t InPort(uint16_t port) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     uint8_t value = 0xFF;
     switch (port) {
         case 0x3C7:
@@ -33,7 +33,7 @@ uint8_t InPort(uint16_t port) {
 
 void OutPort(uint16_t port, uint8_t value) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     switch (port) {
         case 0x3C7:
         case 0x3C8:

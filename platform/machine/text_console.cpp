@@ -148,7 +148,7 @@ using namespace pc::machine;
 
 void ClearScreen() {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     Byte* base = TextCell(m, 1, 1);
     for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
         Store(base[i * 2], ' ');
@@ -161,7 +161,7 @@ void ClearScreen() {
 
 void ClearToEndOfLine() {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     for (int c = m.console.column; c <= kScreenColumns; ++c) {
         Byte* cell = TextCell(m, c, m.console.row);
         Store(cell[0], ' ');
@@ -172,7 +172,7 @@ void ClearToEndOfLine() {
 
 void GotoXY(int column, int row) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     if (column < 1 || column > m.console.windowRight || row < 1 || row > kScreenRows) return;
     m.console.column = column;
     m.console.row = row;
@@ -184,7 +184,7 @@ int WhereY() { return TheMachine().console.row; }
 
 void WriteChar(uint8_t ch) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     TextConsole& c = m.console;
     switch (ch) {
         case 7: Bell(m); return;
@@ -216,6 +216,7 @@ void WriteChar(uint8_t ch) {
 
 void Write(std::string_view text) {
     Machine& m = TheMachine();
+    CatchUp(m);
     TextConsole& c = m.console;
     const char* p = text.data();
     size_t left = text.size();
@@ -273,7 +274,7 @@ void SetScrolledRowSink(ScrolledRowSink sink) { TheMachine().console.scrolledRow
 
 void CopyToScreen(const uint8_t* cells) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     Byte* base = TextCell(m, 1, 1);
     for (int i = 0; i < kScreenBytes; ++i) Store(base[i], cells[i]);
     MarkChanged(m);

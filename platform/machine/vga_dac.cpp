@@ -32,9 +32,7 @@ uint8_t InputStatusIn(Machine& m) {
     } else if (state == c.lastRetraceRead) {
         if (++c.sameRetraceReads > 64 && toEdge > 1'500'000) {
             // The sleep pays the busy time off too, so the edges keep their pace in real time.
-            int64_t debt = c.busyDebtNs;
-            c.busyDebtNs = 0;
-            AdvanceNs(m, toEdge - 1'000'000 + debt);
+            AdvanceNs(m, toEdge - 1'000'000);
             c.sameRetraceReads = 0;
         }
     } else {

@@ -131,6 +131,7 @@ using namespace pc::machine;
 
 void BiosSetMode(uint8_t mode) {
     Machine& m = TheMachine();
+    CatchUp(m);
     SetMode(m, static_cast<uint16_t>(mode & 0x7F));
 }
 
@@ -142,6 +143,7 @@ void BiosGetCursorShape(uint8_t& start, uint8_t& end) {
 
 void BiosSetCursorShape(uint8_t start, uint8_t end) {
     Machine& m = TheMachine();
+    CatchUp(m);
     m.video.cursorStart.store(start);
     m.video.cursorEnd.store(end);
     MarkChanged(m);
@@ -150,6 +152,7 @@ void BiosSetCursorShape(uint8_t start, uint8_t end) {
 
 void BiosSetOverscan(uint8_t colour) {
     Machine& m = TheMachine();
+    CatchUp(m);
     m.video.overscan.store(colour);
     MarkChanged(m);
     Log(m, "border", std::to_string(colour));
@@ -157,6 +160,7 @@ void BiosSetOverscan(uint8_t colour) {
 
 void BiosSetPaletteRegister(uint8_t reg, uint8_t value) {
     Machine& m = TheMachine();
+    CatchUp(m);
     if (reg >= 16) return;
     Store(m.video.attrPalette[reg], value & 0x3F);
     MarkChanged(m);
@@ -164,6 +168,7 @@ void BiosSetPaletteRegister(uint8_t reg, uint8_t value) {
 
 void BiosSetDacBlock(uint16_t first, uint16_t count, const uint8_t* rgb) {
     Machine& m = TheMachine();
+    CatchUp(m);
     FlushDacLog(m);
     for (uint16_t i = 0; i < count; ++i) {
         size_t entry = (first + i) & 0xFF;
@@ -189,6 +194,7 @@ uint16_t VbeGetCurrentMode(uint16_t& mode) {
 
 uint16_t VbeSetMode(uint16_t mode) {
     Machine& m = TheMachine();
+    CatchUp(m);
     if (!m.config.hasVesa) return 0x4F02;
     uint16_t number = mode & 0x3FFF;
     if (number < 0x100) {
@@ -292,7 +298,7 @@ uint16_t PeekWord(uint16_t segment, uint16_t offset) {
 
 void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {
         for (int plane = 0; plane < 4; ++plane)
             if (Load(m.video.mapMask) & (1 << plane)) Store(*Address(m, segment, offset, plane), value);
@@ -312,7 +318,7 @@ void PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 void MoveToMemory(uint16_t segment, uint16_t offset, const uint8_t* src, size_t count) {
     Machine& m = TheMachine();
-    CheckEnd(m);
+    EnterService(m);
     if (count == 0) return;
     if (static_cast<size_t>(offset) + count > 65536) count = 65536 - offset;
     if (segment == 0xA000 && IsPlanar(m.video.mode.load())) {

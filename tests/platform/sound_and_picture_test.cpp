@@ -1,4 +1,5 @@
 // What the front ends get from the machine: the mixer's sound and the rendered picture.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -89,6 +90,62 @@ TEST_F(SoundAndPicture, FmNoteSoundsAtItsFNumber) {
     pc::Delay(500);
     std::vector<int16_t> s = RenderAll(m);
     EXPECT_NEAR(Fundamental(s, m.mixer->RateHz(), m.mixer->RateHz() / 10, s.size()), 437.7, 1.0);
+}
+
+// Rendered block by block, as a sound device asks: the chip's emulation rests once the note
+// has died away, and the next note wakes it.
+TEST_F(SoundAndPicture, FmChipSilentForLongSoundsTheNextNote) {
+    pc::machine::Machine& m = Reset({.mixAudio = true});
+    auto write = [](uint8_t reg, uint8_t value) {
+        pc::OutPort(pc::kOplAddress, reg);
+        pc::OutPort(pc::kOplData, value);
+    };
+    const uint8_t regs[][2] = {{0x32, 0x01}, {0x52, 0x10}, {0x72, 0xF0}, {0x92, 0x77},
+                               {0x35, 0x01}, {0x55, 0x00}, {0x75, 0xF0}, {0x95, 0x77}, {0xA8, 0x41}};
+    for (auto& r : regs) write(r[0], r[1]);
+    write(0xB8, 0x32);  // key on
+    pc::Delay(300);
+    write(0xB8, 0x12);  // key off
+    pc::Delay(3000);
+    write(0xB8, 0x32);
+    pc::Delay(500);
+    const uint32_t rate = m.mixer->RateHz();
+    std::vector<int16_t> s(static_cast<size_t>(pc::machine::NowNs(m) * rate / 1'000'000'000));
+    m.mixer->SetStartNs(0);
+    for (size_t at = 0; at < s.size(); at += 2048) m.mixer->Render(s.data() + at, std::min<size_t>(2048, s.size() - at));
+    size_t quietFrom = rate * 2, lastNote = rate * 33 / 10;
+    EXPECT_TRUE(std::all_of(s.begin() + static_cast<long>(quietFrom), s.begin() + static_cast<long>(lastNote),
+                            [](int16_t v) { return v == 0; }));
+    EXPECT_NEAR(Fundamental(s, rate, lastNote + rate / 10, s.size()), 437.7, 1.0);
+}
+
+// A front end at rest is woken by the first change after it looked, once, whatever changed.
+TEST_F(SoundAndPicture, TheFirstChangeAfterALookWakesTheFrontEndOnce) {
+    pc::machine::Machine& m = M();
+    int wakes = 0;
+    m.hooks.screenChanged = [&wakes] { ++wakes; };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"text written", [] { pc::Write("a line of text"); }},
+        {"cells poked", [] {
+             for (uint16_t i = 0; i < 100; ++i) pc::PokeByte(0xB800, i, 'x');
+         }},
+        {"the palette", [] {
+             pc::OutPort(pc::kDacWriteIndex, 0);
+             for (int i = 0; i < 30; ++i) pc::OutPort(pc::kDacData, 63);
+         }},
+        {"the cursor", [] { pc::BiosSetCursorShape(0x20, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.changed.exchange(false);  // the front end looks
+        wakes = 0;
+        c.change();
+        c.change();
+        EXPECT_EQ(wakes, 1);
+    }
 }
 
 TEST_F(SoundAndPicture, TextCellsHaveNineDotsWithLineGraphicsRepeated) {

@@ -1,7 +1,6 @@
 #include "platform/frontends/sdl/window_frontend.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,24 +28,13 @@ using namespace pc::machine;
 
 namespace {
 
-// A VGA frame: how often the machine is looked at while something happens.
+// A VGA frame: the machine is looked at no more often than this. It is looked at when the
+// program changes the screen (which wakes the loop), when the blink counters turn, and never at
+// rest: every wake of a thread costs.
 constexpr int64_t kFrameNs = 1'000'000'000 / 70;
-// After a key or a change on the screen the machine is looked at every frame for this long,
-// so that what the program draws in answer shows at once.
-constexpr int64_t kBusyForNs = 250'000'000;
-// At rest it is looked at this often: every wake of a thread costs, and a change that comes
-// with no key before it (a page of a slideshow) still shows within a twentieth of a second.
-constexpr int64_t kRestingLookNs = 50'000'000;
 // SDL's housekeeping (holding off the screen saver, among others) happens as it takes its
 // events; at rest they are taken at least this often.
 constexpr int64_t kPumpEveryNs = 1'000'000'000;
-
-// The time the blink counters next turn when they turn every `frames` VGA frames.
-int64_t NextTurnNs(int64_t now, int64_t frames) {
-    int64_t frame = now * 70 / 1'000'000'000;
-    int64_t next = (frame / frames + 1) * frames;
-    return (next * 1'000'000'000 + 69) / 70;
-}
 
 // The canvas drawn straight into the window's surface, scaled sharp-bilinear, and only the
 // rectangle that changed is sent to the display: a screen whose prompt changes twice a second
@@ -63,8 +51,8 @@ public:
 
     // When the blink counters next turn in a way the screen shows, or -1.
     int64_t NextBlinkNs(int64_t now) const {
-        if (cursorShown_) return NextTurnNs(now, 8);
-        if (screenBlinks_) return NextTurnNs(now, 16);
+        if (cursorShown_) return NextBlinkTurnNs(now, 8);
+        if (screenBlinks_) return NextBlinkTurnNs(now, 16);
         return -1;
     }
 
@@ -324,10 +312,9 @@ bool OpenWindow(const std::string& name, const MachineConfig& config, SdlSession
 // to date, and the waits between.
 class WindowLoop {
 public:
-    WindowLoop(Machine& m, Presenter& presenter, const std::atomic<bool>& outsideProgram, int xConnection, int wakeFd)
-        : m_(m), presenter_(presenter), outsideProgram_(outsideProgram), xConnection_(xConnection), wakeFd_(wakeFd) {
-        busyUntil_ = NowNs(m) + kBusyForNs;
-    }
+    WindowLoop(Machine& m, Presenter& presenter, const std::atomic<bool>& outsideProgram, int xConnection,
+               const WakePipe& wake)
+        : m_(m), presenter_(presenter), outsideProgram_(outsideProgram), xConnection_(xConnection), wake_(wake) {}
 
     // One turn: the window's events, the picture, then a wait for the next thing to do.
     void Turn() {
@@ -354,8 +341,8 @@ private:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout = true;
                     else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) presenter_.Expose();
                     break;
-                case SDL_KEYDOWN: relayout = TakeKeyDown(e.key, now) || relayout; break;
-                case SDL_TEXTINPUT: TakeText(e.text.text, dropThis, now); break;
+                case SDL_KEYDOWN: relayout = TakeKeyDown(e.key) || relayout; break;
+                case SDL_TEXTINPUT: TakeText(e.text.text, dropThis); break;
                 default: break;
             }
         }
@@ -365,8 +352,7 @@ private:
 
     // A key pressed: Alt+Enter switches full screen (and gives true: the window is laid out
     // again); a key the BIOS knows goes to the program.
-    bool TakeKeyDown(const SDL_KeyboardEvent& key, int64_t now) {
-        busyUntil_ = now + kBusyForNs;
+    bool TakeKeyDown(const SDL_KeyboardEvent& key) {
         if (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT)) {
             if (!key.repeat) presenter_.ToggleFullScreen();
             return true;
@@ -379,8 +365,7 @@ private:
     }
 
     // Text typed; dropped when the key that typed it was taken whole.
-    void TakeText(const char* text, bool dropThis, int64_t now) {
-        busyUntil_ = now + kBusyForNs;
+    void TakeText(const char* text, bool dropThis) {
         if (dropThis || outsideProgram_.load()) return;
         for (const KeyPair& pair : MapTextInput(text)) PushKey(m_, pair.character, pair.scanCode);
     }
@@ -389,10 +374,10 @@ private:
     // when events came in meanwhile, to be taken before any wait.
     bool Redraw(int64_t now, bool relayout) {
         BlinkPhase phase = BlinkPhaseAt(now);
-        bool changed = m_.changed.exchange(false);
-        if (changed) busyUntil_ = now + kBusyForNs;
+        bool changed = now - lastLookNs_ >= kFrameNs && m_.changed.exchange(false);
         eventsWaiting_ = false;
         if (!changed && !relayout && !presenter_.BlinkMatters(phase)) return false;
+        lastLookNs_ = now;
         presenter_.Present(m_, phase);
         // Sending the picture waits for the X server, which may hand over events then:
         // they are in the queue, not on the connection.
@@ -401,20 +386,22 @@ private:
         return eventsWaiting_;
     }
 
-    // Waits for an event, the program's end, the next blink or the next look at the machine:
-    // a frame while busy, longer at rest.
+    // Waits for an event, a change on the screen, a signal, the program's end, the next blink
+    // or SDL's housekeeping. A change made since the last look waits out that frame; until
+    // then its wake is not watched for.
     void Wait(int64_t now) {
-        int64_t waitNs = now < busyUntil_ ? kFrameNs : kRestingLookNs;
+        int64_t waitNs = nextPump_ - now;
         if (int64_t blink = presenter_.NextBlinkNs(now); blink >= 0) waitNs = std::min(waitNs, blink - now);
-        waitNs = std::min(waitNs, nextPump_ - now);
-        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 1, 1000));
+        const bool changePending = m_.changed.load();
+        if (changePending) waitNs = std::min(waitNs, lastLookNs_ + kFrameNs - now);
+        int waitMs = static_cast<int>(std::clamp<int64_t>((waitNs + 999'999) / 1'000'000, 0, 1000));
         if (xConnection_ >= 0) {
-            pollfd fds[2] = {{xConnection_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-            poll(fds, 2, waitMs);
+            pollfd fds[2] = {{xConnection_, POLLIN, 0}, {wake_.ReadEnd(), POLLIN, 0}};
+            poll(fds, changePending ? 1 : 2, waitMs);
             eventsWaiting_ = fds[0].revents != 0;
             if (fds[1].revents & POLLIN) {
                 uint8_t drained[16];
-                while (read(wakeFd_, drained, sizeof drained) > 0) {
+                while (wake_.Read(drained, sizeof drained) > 0) {
                 }
             }
         } else {
@@ -425,10 +412,11 @@ private:
     Machine& m_;
     Presenter& presenter_;
     const std::atomic<bool>& outsideProgram_;
-    const int xConnection_, wakeFd_;
+    const int xConnection_;
+    const WakePipe& wake_;
     bool dropText_ = false;  // the key just pressed was taken whole; drop the text it typed
     bool eventsWaiting_ = true;
-    int64_t busyUntil_ = 0, nextPump_ = 0;
+    int64_t lastLookNs_ = INT64_MIN / 2, nextPump_ = 0;
 };
 
 // After a failed end, the report on standard error: the run-time error line of the screen,
@@ -445,7 +433,10 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours come below
     SdlSession sdl;
     if (!OpenWindow(name, MachineConfig{}, sdl, whyNot)) return -1;
-    EndSignals signals;
+    // The program's end, a change on the screen and an end signal wake the loop: through this
+    // pipe when it waits on the X connection, through an SDL event otherwise.
+    WakePipe wake;
+    EndSignals signals(wake.Ok() ? &wake : nullptr);
 
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
@@ -461,28 +452,27 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     SDL_StartTextInput();
 
-    // The program's end wakes the loop: through this pipe when it waits on the X connection,
-    // through an SDL event otherwise.
-    int wake[2] = {-1, -1};
-    if (pipe(wake) == 0) {
-        for (int fd : wake) {
-            fcntl(fd, F_SETFL, O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    const int xConnection = wake.Ok() ? X11ConnectionFd(sdl.window) : -1;
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    auto wakeLoop = [xConnection, wakeEvent, &wake] {
+        if (xConnection >= 0) {
+            wake.Post(1);
+            return;
         }
-    }
-    Uint32 endedEvent = SDL_RegisterEvents(1);
-    ProgramThread program;
-    program.Start(main, [endedEvent, &wake] {
         SDL_Event e{};
-        e.type = endedEvent;
+        e.type = wakeEvent;
         SDL_PushEvent(&e);
-        uint8_t b = 1;
-        if (wake[1] >= 0 && write(wake[1], &b, 1) < 0) {
-        }
+    };
+    m.hooks.screenChanged = wakeLoop;
+    ProgramThread program;
+    program.Start(main, [&wake, wakeEvent] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+        if (wake.Ok()) wake.Post(1);
     });
-    const int xConnection = wake[0] >= 0 ? X11ConnectionFd(sdl.window) : -1;
 
-    WindowLoop loop(m, presenter, outsideProgram, xConnection, wake[0]);
+    WindowLoop loop(m, presenter, outsideProgram, xConnection, wake);
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
@@ -492,10 +482,9 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
         loop.Turn();
     }
     int code = program.Join();
+    m.hooks.screenChanged = nullptr;
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
-    for (int fd : wake)
-        if (fd >= 0) close(fd);
     if (code != 0) ReportFailure(name, m, program);
     return code;
 }

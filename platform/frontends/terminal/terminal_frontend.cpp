@@ -30,8 +30,11 @@ using namespace pc::machine;
 
 namespace {
 
-constexpr int kLookEveryMs = 14;
-constexpr uint8_t kProgramEnded = 0;  // on the wake pipe, beside signal numbers
+// The screen is drawn no more often than this; it is looked at when the program changes it
+// (which wakes the loop), when blinking text turns, and never at rest.
+constexpr int64_t kLookEveryNs = 14'000'000;
+// On the wake pipe, beside signal numbers.
+constexpr uint8_t kProgramEnded = 0, kScreenChanged = 255;
 
 // What the last words on a second end signal need: they give the terminal back. The handler
 // runs on whichever thread the signal finds.
@@ -191,19 +194,31 @@ public:
         return taken_;
     }
 
-    // What changed since the last frame, when the terminal is ours.
-    void Draw() {
+    // What changed since the last frame, when the terminal is ours; gives whether it drew.
+    bool Draw() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return;
+        if (!taken_) return false;
         BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
         bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
-        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return;
+        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return false;
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
         std::string out;
         writer_.Update(cells_, cursor_, out);
         WriteAll(STDOUT_FILENO, out);
+        return true;
+    }
+
+    // How long the loop may wait before it looks at the machine again (-1: until woken), the
+    // last drawing having been at `drawnNs`.
+    int64_t NextLookInNs(int64_t now, int64_t drawnNs) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return -1;
+        bool blinkTurned = builder_.Blinks() && BlinkPhaseAt(now).characters != shownPhase_.characters;
+        if (dirty_ || blinkTurned || m_.changed.load()) return std::max<int64_t>(drawnNs + kLookEveryNs - now, 0);
+        if (builder_.Blinks()) return NextBlinkTurnNs(now, 16) - now;
+        return -1;
     }
 
 private:
@@ -291,17 +306,22 @@ public:
             std::vector<KeyPair> keys;
             decoder_.Expire(NowNs(m_), keys);
             terminal_.DeliverExpired(keys);
-            terminal_.Draw();
+            int64_t now = NowNs(m_);
+            if (now - drawnNs_ >= kLookEveryNs && terminal_.Draw()) drawnNs_ = now;
         }
         return endSignal_;
     }
 
 private:
-    // A look every frame, sooner when a lone Esc is about to become a key.
+    // Until the next look the screen needs (a change waits out the frame since the last
+    // drawing, blinking text its next turn), sooner when a lone Esc is about to become a key;
+    // at rest until woken.
     int TimeoutMs() const {
-        int64_t deadline = decoder_.DeadlineNs();
-        if (deadline < 0) return kLookEveryMs;
-        return static_cast<int>(std::clamp<int64_t>((deadline - NowNs(m_)) / 1'000'000 + 1, 0, kLookEveryMs));
+        const int64_t now = NowNs(m_);
+        int64_t waitNs = terminal_.NextLookInNs(now, drawnNs_);
+        if (int64_t deadline = decoder_.DeadlineNs(); deadline >= 0)
+            waitNs = waitNs < 0 ? deadline - now : std::min(waitNs, deadline - now);
+        return waitNs < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(waitNs / 1'000'000 + 1, 0, 1000));
     }
 
     // Signals, and the program's end, which only wakes the loop.
@@ -346,6 +366,7 @@ private:
     KeyDecoder decoder_;
     bool input_ = true;
     int endSignal_ = 0;
+    int64_t drawnNs_ = INT64_MIN / 2;
 };
 
 }  // namespace
@@ -406,7 +427,12 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     Machine& m = ResetMachine(config);
     Terminal terminal(m, caps);
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
-    m.hooks.execEnd = [&terminal] { terminal.Reclaim(); };
+    m.hooks.execEnd = [&terminal, &wake] {
+        terminal.Reclaim();
+        wake.Post(kScreenChanged);  // the screen is drawn whole again
+    };
+    // A change on the screen wakes the loop; at rest it sleeps.
+    m.hooks.screenChanged = [&wake] { wake.Post(kScreenChanged); };
     KeepGiveBackText(caps);
     EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
     EndSignals::SetLastWords(&GiveBackNow);
@@ -417,6 +443,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     program.Start(main, [&wake] { wake.Post(kProgramEnded); });
     int endSignal = FrontLoop(m, terminal, wake, signals).Run(program);
     int code = program.Join();
+    m.hooks.screenChanged = nullptr;
     audio.Close();
     terminal.Give();
     // After an end by signal the user's screen is left as it comes back; after the program's

@@ -1,0 +1,109 @@
+# What the two CPU benchmarks share, sourced by them: a program started in a window on a virtual
+# X server or in a terminal (a pane of a private tmux server), keys typed into it, and the share
+# of one core that each of its threads used over a number of seconds. The threads are told apart
+# by name: the front end's (the program's own name), "program", "timer" and SDL's sound thread
+# ("SDLAudio..."). A share is the scheduler's count of nanoseconds run, finer than clock ticks;
+# the wake-ups are the thread's voluntary context switches, each a sleep that ended. On a slower
+# machine a wake-up costs more, so the wake-ups per second say as much as the share.
+#
+# A benchmark exports `program` (the binary), `folder` (where it runs, scratch files of the
+# measurement too) and `seconds`, defines a function `tour` that walks the states with
+# `press KEY...`, `pause SECONDS` and `measure STATE-NAME`, and calls `run_in_window` and
+# `run_in_terminal`; run with --in-window, it calls `window_tour` instead. Key names are tmux's
+# (Enter, Space, Escape, F2, Down, a); the window translates them for xdotool.
+
+settle=2  # seconds a state is left alone before it is measured
+
+# thread_snapshot PID: one line a thread: its id, name, nanoseconds run and sleeps so far.
+thread_snapshot() {
+    for task in /proc/"$1"/task/*; do
+        name=$(tr ' ' _ <"$task/comm" 2>/dev/null) || continue
+        ran=$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null) || continue
+        slept=$(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status" 2>/dev/null) || continue
+        echo "${task##*/} $name $ran $slept"
+    done
+}
+
+# thread_report STATE BEFORE AFTER SECONDS RSS_KIB: one line with the whole share, each
+# thread's share and wake-ups per second, and the resident memory.
+thread_report() {
+    awk -v state="$1" -v s="$4" -v rss="$5" -v front="$(basename "$program")" '
+        function kind(name) {
+            if (name == front) return "front end"
+            if (name == "program" || name == "timer") return name
+            if (name ~ /^SDLAudio/) return "sound"
+            return name
+        }
+        NR == FNR { ran[$1] = $3; slept[$1] = $4; next }
+        {
+            k = kind($2)
+            if (!(k in share)) order[++kinds] = k
+            share[k] += ($3 - ran[$1]) / 1e7 / s
+            wakes[k] += ($4 - slept[$1]) / s
+            total += ($3 - ran[$1]) / 1e7 / s
+            allWakes += ($4 - slept[$1]) / s
+        }
+        END {
+            line = sprintf("  %-30s %5.2f %% %4.0f/s  ", state ":", total, allWakes)
+            for (i = 1; i <= kinds; ++i)
+                line = line sprintf(" %s %.2f (%.0f/s)", order[i], share[order[i]], wakes[order[i]])
+            printf "%s   %.1f MiB\n", line, rss / 1024
+        }' "$2" "$3"
+}
+
+# measure STATE: leaves the program alone for a moment, then reports over `seconds`.
+measure() {
+    sleep "$settle"
+    thread_snapshot "$pid" >"$folder/before"
+    sleep "$seconds"
+    thread_snapshot "$pid" >"$folder/after"
+    thread_report "$1" "$folder/before" "$folder/after" "$seconds" \
+        "$(awk '/VmRSS/ {print $2}' /proc/"$pid"/status)"
+}
+
+pause() { sleep "$1"; }
+
+# The window: the benchmark again under xvfb-run, where it calls window_tour.
+run_in_window() {  # $1: the screen's size, WIDTHxHEIGHT
+    xvfb-run -a -s "-screen 0 ${1}x24" sh "$0" --in-window
+}
+
+# The tour typed by xdotool into the program's window.
+
+window_tour() {
+    cd "$folder"
+    SDL_AUDIODRIVER=dummy "$program" >/dev/null 2>&1 &
+    pid=$!
+    id=$(xdotool search --sync --onlyvisible --name "^$(basename "$program")\$" | head -1)
+    xdotool windowfocus --sync "$id"
+    press() {
+        for key in "$@"; do
+            case $key in
+                Enter) key=Return ;;
+                Space) key=space ;;
+            esac
+            xdotool key "$key"
+            sleep 0.1
+        done
+    }
+    tour
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+}
+
+# The terminal: an 80x25 pane of a private tmux server, no display in sight.
+run_in_terminal() {
+    server=bench-$$
+    tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s bench -c "$folder" \
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '$program' 2>/dev/null"
+    pid=$(tmux -L "$server" display -p -t bench '#{pane_pid}')
+    press() {
+        for key in "$@"; do
+            tmux -L "$server" send-keys -t bench "$key"
+            sleep 0.1
+        done
+    }
+    sleep 0.5
+    tour
+    tmux -L "$server" kill-server 2>/dev/null || true
+}
