@@ -95,6 +95,11 @@ constinit thread_local bool runningTickHandler = false;
 
 bool OnTimerThread(Machine& m) { return m.clock.kind == ClockKind::Real && runningTickHandler; }
 
+void StartClock(Machine& m, ClockKind kind) {
+    m.clock.kind = kind;
+    if (kind == ClockKind::Real) m.clock.realStartNs = SteadyNs();
+}
+
 int64_t NowNs(Machine& m) {
     if (m.clock.kind == ClockKind::Virtual) return m.clock.virtualNs.load(std::memory_order_relaxed);
     return SteadyNs() - m.clock.realStartNs;

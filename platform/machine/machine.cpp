@@ -30,12 +30,7 @@ Machine& ResetMachine(const MachineConfig& config) {
     theMachine = std::make_unique<Machine>();
     Machine& m = *theMachine;
     m.config = config;
-    m.clock.kind = config.clock;
-    if (config.clock == ClockKind::Real) {
-        m.clock.realStartNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count();
-    }
+    StartClock(m, config.clock);
     m.timer.biosVector = &BiosTickHandler;
     m.timer.vector.store(&BiosTickHandler);
     if (config.hasAudio && config.mixAudio) m.mixer = std::make_shared<Mixer>(config.audioRateHz, config.hasAdlib);

@@ -333,6 +333,8 @@ void IgnoreFileSizeSignal();
 // 1970), to tell how far a directory's last change lies back. Nothing else reads the wall clock.
 Date HostDate();
 int64_t HostFileTimeNs();
+// The machine's time starts at 0: the virtual clock's count, or the real clock from now on.
+void StartClock(Machine& m, ClockKind kind);
 int64_t NowNs(Machine& m);
 // Pauses and costs: the virtual clock advances; the real clock sleeps, and on the program's
 // flow sleeps its debt off in the same sleep.
