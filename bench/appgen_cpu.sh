@@ -16,7 +16,7 @@ set -eu
 if [ "${1:-}" != --in-window ]; then
     program=${1:-build/appgen/appgen}
     case $program in /*) ;; *) program=$(pwd)/$program ;; esac
-    [ -x "$program" ] || { echo "appgen_cpu: no program at $program (build first)" >&2; exit 1; }
+    [ -f "$program" ] && [ -x "$program" ] || { echo "appgen_cpu: no program at $program (build first)" >&2; exit 1; }
     for tool in xvfb-run xdotool tmux; do
         command -v $tool >/dev/null || { echo "appgen_cpu: $tool is not installed" >&2; exit 1; }
     done

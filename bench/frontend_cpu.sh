@@ -17,7 +17,7 @@ if [ "${1:-}" != --in-window ]; then
     build=${1:-$top/build}
     case $build in /*) ;; *) build=$(pwd)/$build ;; esac
     program=$build/viewer/morvanti
-    [ -x "$program" ] || { echo "frontend_cpu: no viewer at $program (build first)" >&2; exit 1; }
+    [ -f "$program" ] && [ -x "$program" ] || { echo "frontend_cpu: no viewer at $program (build first)" >&2; exit 1; }
     for tool in xvfb-run xdotool tmux; do
         command -v $tool >/dev/null || { echo "frontend_cpu: $tool is not installed" >&2; exit 1; }
     done
