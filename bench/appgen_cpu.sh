@@ -6,7 +6,9 @@
 # loop, which polls the keyboard without pause; a courier's application through its intro page,
 # the form editor with its spinner turning, the question to quit it, the save question and the
 # abbreviation prompt, and the closing screen with its flashing "Press any key". The goal is
-# under 1 % of one core in every state on a 2.6 GHz machine.
+# under 1 % of one core in every state on a 2.6 GHz machine. Last, what the machine itself costs at
+# the form editor's paces (its spinner changes the screen 50 times a second, the timer ticks,
+# the sound device takes its buffers), for comparison with the form editor's figure.
 #
 #   bench/appgen_cpu.sh [BINARY]
 #
@@ -64,3 +66,4 @@ echo "in a window on a 1024x768 desktop, SDL's dummy sound device:"
 run_in_window 1024x768
 echo "in an 80x25 terminal (tmux), SDL's dummy sound device:"
 run_in_terminal
+pace_floor_in_terminal "$(dirname "$program")/../bench/bench_pace_floor"

@@ -107,3 +107,18 @@ run_in_terminal() {
     tour
     tmux -L "$server" kill-server 2>/dev/null || true
 }
+
+# What the machine itself costs at the form editor's paces (bench/pace_floor.cpp), in a pane of
+# the same size, so that a state's figure can be read against the least it could be here.
+pace_floor_in_terminal() {  # $1: the floor program
+    if [ ! -x "$1" ]; then
+        echo "  (no $1 to measure the floor with: build the benchmarks)"
+        return 0
+    fi
+    server=floor-$$
+    tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s floor -c "$folder" \
+        "'$1' $seconds 2>'$folder/floor'; tmux wait-for -S done"
+    tmux -L "$server" wait-for done
+    tmux -L "$server" kill-server 2>/dev/null || true
+    cat "$folder/floor"
+}
