@@ -36,8 +36,15 @@ void SkipToNextTick(Machine& m, int64_t now) {
     m.clock.nextTick = std::max(m.clock.nextTick, LastTickBy(now)) + 1;
 }
 
+// The program's flow goes to rest with a change on the screen that nobody has looked at yet.
+void BeforeRest(Machine& m) {
+    if (!runningTickHandler && m.hooks.programRests && m.changed.load(std::memory_order_relaxed))
+        m.hooks.programRests();
+}
+
 // Real clock: sleeps until the deadline, or until an end is asked for.
 void SleepUntil(Machine& m, int64_t deadline) {
+    BeforeRest(m);
     std::unique_lock<std::mutex> hold(m.waitLock);
     while (!m.endRequested.load() || m.exiting.load()) {
         int64_t left = deadline - NowNs(m);
@@ -78,6 +85,7 @@ void SleepWaiting(Machine& m) {
     ClearDebt(c);
     KeyboardBuffer& k = m.keyboard;
     bool key = false;
+    BeforeRest(m);
     if (lastPoll >= now) {
         std::unique_lock<std::mutex> hold(k.lock);
         key = k.arrived.wait_for(hold, std::chrono::nanoseconds(lastPoll - now), [&] {
@@ -197,6 +205,7 @@ void KeySeen(Machine& m) {
 }
 
 void WaitForKeyInBuffer(Machine& m) {
+    BeforeRest(m);
     KeyboardBuffer& k = m.keyboard;
     std::unique_lock<std::mutex> hold(k.lock);
     k.arrived.wait(hold, [&] { return k.waiting.load() || (m.endRequested.load() && !m.exiting.load()); });

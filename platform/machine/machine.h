@@ -232,6 +232,10 @@ struct Hooks {
     // called once a look, on the thread that made the change, so that a front end at rest
     // need not look again and again.
     std::function<void()> screenChanged;
+    // Real clock: the program is about to sleep or wait with a change on the screen not yet
+    // looked at. Called on the program's own flow, so a front end may show the change now and
+    // need not wake for it; never from a timer tick.
+    std::function<void()> programRests;
     std::function<void(std::string_view)> logLine;  // a finished event log line
 };
 

@@ -97,6 +97,17 @@ void Tones() {
     pc::NoSound();
 }
 
+// Computes without a pause or a wait until the file GO.ON appears, with "busy" on the screen
+// all along: only a front end that looks by itself shows it.
+void Busy() {
+    Text(40, 13, "busy", 0x1E);
+    pc::TextFile f;
+    while (pc::TryReset(f, "GO.ON") != 0) {
+    }
+    pc::TryClose(f);
+    Text(40, 13, "done", 0x1E);
+}
+
 std::string Number(int v) {
     char text[8];
     std::snprintf(text, sizeof text, "%3d", v);
@@ -133,6 +144,7 @@ void FrontEndDemoMain() {
             case 'g': Graphics(); break;
             case 'f': Fade(); break;
             case 't': Tones(); break;
+            case 'c': Busy(); break;
             case 'x':
                 pc::Exec("OUTSIDE.SH", "");
                 DrawScreen();

@@ -117,6 +117,21 @@ TEST_F(TerminalEndToEnd, DemoShowsTheHarnessTextLendsTheTerminalAndGivesItBack) 
     EXPECT_EQ(File("EXITED.TXT"), "exit chain ran\r\n");
 }
 
+// The program's flow draws its changes as it rests; one it makes and then computes on without
+// a rest is drawn all the same, while it computes.
+TEST_F(TerminalEndToEnd, AChangeShowsWhileTheProgramComputesWithoutARest) {
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(DEMO_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Front end demo")) << tmux.Screen();
+    tmux.Keys("c");
+    EXPECT_TRUE(tmux.WaitFor("busy", 5)) << tmux.Screen();
+    e2e::WriteFile(dir + "/GO.ON", "");
+    ASSERT_TRUE(tmux.WaitFor("done")) << tmux.Screen();
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+}
+
 TEST_F(TerminalEndToEnd, SignalsAndRunTimeErrorsGiveTheTerminalBack) {
     struct Case {
         const char* name;

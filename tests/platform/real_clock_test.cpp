@@ -155,6 +155,78 @@ TEST_F(RealClock, AnEndAskedForEndsAKeyRead) {
     EXPECT_EQ(code, 7);
 }
 
+// A front end that draws on the program's flow as it rests is told once a rest, and only when
+// the screen changed since it last looked; a tick handler's pause never tells it.
+TEST_F(RealClock, TheProgramsFlowIsToldOfAChangeAsItGoesToRest) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        int told;
+    } cases[] = {
+        {"a change, then a pause", [] {
+             pc::WriteChar('x');
+             pc::Delay(20);
+         }, 1},
+        {"a change, polls and a pause, twice (the spinner)", [] {
+             for (int turn = 0; turn < 2; ++turn) {
+                 pc::PokeByte(0xB800, 0, static_cast<uint8_t>(16 + turn));
+                 for (int i = 0; i < 1000; ++i) pc::KeyPressed();
+                 pc::Delay(15);
+             }
+         }, 2},
+        {"a change, then short pauses past a waiting step", [] {
+             pc::WriteChar('x');
+             for (int i = 0; i < 30; ++i) pc::Delay(10);
+             pc::ElapsedMs();
+         }, 1},
+        {"a change, then a key read", [this] {
+             pc::WriteChar('x');
+             TypeAfter(30);
+             pc::ReadKey();
+         }, 1},
+        {"pauses with nothing changed", [] {
+             pc::Delay(20);
+             pc::Delay(20);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset({.clock = pc::machine::ClockKind::Real});
+        pc::machine::Machine& m = M();
+        m.changed.store(false);
+        int told = 0;
+        m.hooks.programRests = [&] {
+            EXPECT_TRUE(m.changed.load());
+            m.changed.store(false);  // it looked
+            ++told;
+        };
+        c.run();
+        if (typist.joinable()) typist.join();
+        EXPECT_EQ(told, c.told);
+        m.hooks.programRests = nullptr;
+    }
+}
+
+int restsTold = 0;
+void ChangeAndPauseInATick() {
+    pc::PokeByte(0xB800, 0, 'x');
+    pc::Delay(1);
+}
+
+TEST_F(RealClock, ATickHandlersPauseIsNoRestOfTheProgram) {
+    pc::machine::Machine& m = M();
+    restsTold = 0;
+    m.hooks.programRests = [] { ++restsTold; };
+    pc::machine::StartTimerThread(m);
+    pc::TickHandler bios = pc::GetTickVector();
+    pc::SetTickVector(ChangeAndPauseInATick);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pc::SetTickVector(bios);
+    pc::machine::StopTimerThread(m);
+    m.hooks.programRests = nullptr;
+    EXPECT_EQ(restsTold, 0);
+}
+
 int ticks = 0;
 pc::TickHandler previous = nullptr;
 void CountTick() {

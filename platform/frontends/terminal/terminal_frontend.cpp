@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,9 +31,12 @@ using namespace pc::machine;
 
 namespace {
 
-// The screen is drawn no more often than this; it is looked at when the program changes it
-// (which wakes the loop), when blinking text turns, and never at rest.
+// The screen is drawn no more often than this; it is looked at when the program changes it,
+// when blinking text turns, and never at rest. The program's own flow draws a change as it
+// goes to rest (a pause, a wait for a key), so that a screen changing at the program's pace
+// costs no wake of the loop; a change it has not drawn so within the grace the loop draws.
 constexpr int64_t kLookEveryNs = 14'000'000;
+constexpr int64_t kRestGraceNs = 4'000'000;
 // On the wake pipe, beside signal numbers.
 constexpr uint8_t kProgramEnded = 0, kScreenChanged = 255;
 
@@ -98,6 +102,36 @@ void TerminalSize(int& columns, int& rows) {
         rows = 25;
     }
 }
+
+// The loop's alarm for a change that the program's flow did not draw: armed at the change,
+// disarmed by the drawing.
+class LookTimer {
+public:
+    LookTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+    ~LookTimer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    LookTimer(const LookTimer&) = delete;
+    LookTimer& operator=(const LookTimer&) = delete;
+
+    bool Ok() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    void Arm(int64_t inNs) {
+        inNs = std::max<int64_t>(inNs, 1);
+        Set(itimerspec{{0, 0}, {static_cast<time_t>(inNs / 1'000'000'000), static_cast<long>(inNs % 1'000'000'000)}});
+    }
+    void Disarm() { Set(itimerspec{}); }
+    void Drain() const {
+        uint64_t expirations = 0;
+        if (read(fd_, &expirations, sizeof expirations) < 0) expirations = 0;
+    }
+
+private:
+    void Set(const itimerspec& when) {
+        if (fd_ >= 0) timerfd_settime(fd_, 0, &when, nullptr);
+    }
+    const int fd_;
+};
 
 class Terminal {
 public:
@@ -194,34 +228,63 @@ public:
         return taken_;
     }
 
-    // What changed since the last frame, when the terminal is ours; gives whether it drew.
-    bool Draw() {
+    // What changed since the last frame, when the terminal is ours; on the loop's thread, and
+    // on the program's flow as it goes to rest.
+    void DrawIfDue() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return false;
-        BlinkPhase phase = BlinkPhaseAt(NowNs(m_));
+        DrawLocked(NowNs(m_));
+    }
+
+    // A change came, on whichever thread made it: the alarm for it, at the frame's end and
+    // not before the program's flow has had the grace to draw it itself. Without an alarm the
+    // loop is woken now, as it looks at every change.
+    void ChangeCame(const WakePipe& wake, uint8_t wakeCode) {
+        if (!lookTimer_.Ok()) {
+            wake.Post(wakeCode);
+            return;
+        }
+        const int64_t now = NowNs(m_);
+        lookTimer_.Arm(std::max(kRestGraceNs, drawnNs_.load(std::memory_order_relaxed) + kLookEveryNs - now));
+    }
+
+    int LookFd() const { return lookTimer_.Fd(); }
+    void LookAlarmRang() const { lookTimer_.Drain(); }
+
+    // How long the loop may wait before it looks at the machine again (-1: until woken or its
+    // alarm rings).
+    int64_t NextLookInNs(int64_t now) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!taken_) return -1;
+        bool blinkTurned = builder_.Blinks() && BlinkPhaseAt(now).characters != shownPhase_.characters;
+        const bool changed = !lookTimer_.Ok() && m_.changed.load();
+        if (dirty_ || blinkTurned || changed) return std::max<int64_t>(drawnNs_.load() + kLookEveryNs - now, 0);
+        if (builder_.Blinks()) return NextBlinkTurnNs(now, 16) - now;
+        return -1;
+    }
+
+private:
+    // A change that comes before the frame is over is left to the alarm, set for the frame's
+    // end. The alarm goes off before a change is taken: one made after that arms it again.
+    void DrawLocked(int64_t now) {
+        if (!taken_) return;
+        const int64_t frameEnd = drawnNs_.load() + kLookEveryNs;
+        if (now < frameEnd) {
+            if (m_.changed.load()) lookTimer_.Arm(frameEnd - now);
+            return;
+        }
+        BlinkPhase phase = BlinkPhaseAt(now);
         bool blinkTurned = builder_.Blinks() && phase.characters != shownPhase_.characters;
-        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return false;
+        lookTimer_.Disarm();
+        if (!(m_.changed.exchange(false) || dirty_ || blinkTurned)) return;
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
         std::string out;
         writer_.Update(cells_, cursor_, out);
         WriteAll(STDOUT_FILENO, out);
-        return true;
+        drawnNs_.store(now);
     }
 
-    // How long the loop may wait before it looks at the machine again (-1: until woken), the
-    // last drawing having been at `drawnNs`.
-    int64_t NextLookInNs(int64_t now, int64_t drawnNs) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!taken_) return -1;
-        bool blinkTurned = builder_.Blinks() && BlinkPhaseAt(now).characters != shownPhase_.characters;
-        if (dirty_ || blinkTurned || m_.changed.load()) return std::max<int64_t>(drawnNs + kLookEveryNs - now, 0);
-        if (builder_.Blinks()) return NextBlinkTurnNs(now, 16) - now;
-        return -1;
-    }
-
-private:
     // The settings first: in the background that stops the process until it is in front, so
     // that nothing is drawn over the shell.
     void TakeLocked() {
@@ -255,6 +318,8 @@ private:
     std::vector<TermCell> cells_;
     TermCursor cursor_;
     BlinkPhase shownPhase_;
+    LookTimer lookTimer_;
+    std::atomic<int64_t> drawnNs_{INT64_MIN / 2};
 };
 
 // Ctrl+Z or SIGTSTP: the terminal given back, then the stop the signal makes by itself. When
@@ -298,16 +363,18 @@ public:
     // Until the program has ended; gives the signal that ended it, else 0.
     int Run(const ProgramThread& program) {
         while (!program.Ended()) {
-            pollfd fds[2] = {{wake_.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+            // The alarm's place is last, so that without one the input keeps its place.
+            pollfd fds[3] = {{wake_.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {terminal_.LookFd(), POLLIN, 0}};
             bool watchInput = input_ && terminal_.Taken();
-            poll(fds, watchInput ? 2 : 1, TimeoutMs());
+            if (!watchInput) fds[1].fd = -1;
+            poll(fds, fds[2].fd >= 0 ? 3 : 2, TimeoutMs());
             if (fds[0].revents & POLLIN) Woken();
             if (watchInput && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) Typed();
+            if (fds[2].revents & POLLIN) terminal_.LookAlarmRang();
             std::vector<KeyPair> keys;
             decoder_.Expire(NowNs(m_), keys);
             terminal_.DeliverExpired(keys);
-            int64_t now = NowNs(m_);
-            if (now - drawnNs_ >= kLookEveryNs && terminal_.Draw()) drawnNs_ = now;
+            terminal_.DrawIfDue();
         }
         return endSignal_;
     }
@@ -318,7 +385,7 @@ private:
     // at rest until woken.
     int TimeoutMs() const {
         const int64_t now = NowNs(m_);
-        int64_t waitNs = terminal_.NextLookInNs(now, drawnNs_);
+        int64_t waitNs = terminal_.NextLookInNs(now);
         if (int64_t deadline = decoder_.DeadlineNs(); deadline >= 0)
             waitNs = waitNs < 0 ? deadline - now : std::min(waitNs, deadline - now);
         return waitNs < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(waitNs / 1'000'000 + 1, 0, 1000));
@@ -366,7 +433,6 @@ private:
     KeyDecoder decoder_;
     bool input_ = true;
     int endSignal_ = 0;
-    int64_t drawnNs_ = INT64_MIN / 2;
 };
 
 }  // namespace
@@ -431,8 +497,10 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
         terminal.Reclaim();
         wake.Post(kScreenChanged);  // the screen is drawn whole again
     };
-    // A change on the screen wakes the loop; at rest it sleeps.
-    m.hooks.screenChanged = [&wake] { wake.Post(kScreenChanged); };
+    // A change on the screen is drawn by the program's flow as it rests, else by the loop's
+    // alarm; at rest the loop sleeps.
+    m.hooks.screenChanged = [&terminal, &wake] { terminal.ChangeCame(wake, kScreenChanged); };
+    m.hooks.programRests = [&terminal] { terminal.DrawIfDue(); };
     KeepGiveBackText(caps);
     EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
     EndSignals::SetLastWords(&GiveBackNow);
@@ -444,6 +512,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     int endSignal = FrontLoop(m, terminal, wake, signals).Run(program);
     int code = program.Join();
     m.hooks.screenChanged = nullptr;
+    m.hooks.programRests = nullptr;
     audio.Close();
     terminal.Give();
     // After an end by signal the user's screen is left as it comes back; after the program's
