@@ -1,8 +1,10 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -65,6 +67,34 @@ void WriteAll(int fd, const char* data, size_t size) {
 }
 
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+
+// What a descriptor that never blocks takes of `s` now: its length when the terminal is gone.
+size_t WriteSome(int fd, const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) break;
+        else return s.size();
+    }
+    return done;
+}
+
+// The terminal of standard output opened once more, for writes that never block; its own
+// open file, so the shell's stays as it was. -1 when it cannot be had.
+int OpenOutputWithoutBlocking() {
+    struct stat out{}, again{};
+    const char* name = ttyname(STDOUT_FILENO);
+    if (!name || fstat(STDOUT_FILENO, &out) != 0) return -1;
+    int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &again) != 0 || !S_ISCHR(again.st_mode) || again.st_rdev != out.st_rdev) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // The terminal as it was: plain colours, the cursor shown, the user's screen again (or, where
 // there is no second screen, a cleared one, so that nothing of the program's is left on it).
@@ -140,7 +170,13 @@ public:
           rawTermios_(RawMode(savedTermios)),
           takeText_(caps.enterScreen + caps.hideCursor),
           giveText_(GiveBackText(caps)),
-          writer_(caps) {}
+          writer_(caps),
+          restOutput_(OpenOutputWithoutBlocking()) {}
+    ~Terminal() {
+        if (restOutput_ >= 0) close(restOutput_);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
 
     // The first take.
     void Take() {
@@ -228,18 +264,26 @@ public:
         return taken_;
     }
 
-    // What changed since the last frame, when the terminal is ours; on the loop's thread, and
-    // on the program's flow as it goes to rest.
+    // What changed since the last frame, when the terminal is ours: on the loop's thread.
     void DrawIfDue() {
         std::lock_guard<std::mutex> hold(lock_);
-        DrawLocked(NowNs(m_));
+        DrawLocked(NowNs(m_), false);
+    }
+
+    // The same on the program's flow as it goes to rest, which must not wait: not while the
+    // loop holds the terminal, and what the terminal does not take at once is the loop's to
+    // write. The alarm set at the change covers what is left undrawn.
+    void DrawAtRest() {
+        if (!DrawsAtRest()) return;
+        std::unique_lock<std::mutex> hold(lock_, std::try_to_lock);
+        if (hold.owns_lock()) DrawLocked(NowNs(m_), true);
     }
 
     // A change came, on whichever thread made it: the alarm for it, at the frame's end and
-    // not before the program's flow has had the grace to draw it itself. Without an alarm the
-    // loop is woken now, as it looks at every change.
+    // not before the program's flow has had the grace to draw it itself. When the program's
+    // flow cannot draw, the loop is woken now, as it looks at every change.
     void ChangeCame(const WakePipe& wake, uint8_t wakeCode) {
-        if (!lookTimer_.Ok()) {
+        if (!DrawsAtRest()) {
             wake.Post(wakeCode);
             return;
         }
@@ -256,17 +300,24 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         if (!taken_) return -1;
         bool blinkTurned = builder_.Blinks() && BlinkPhaseAt(now).characters != shownPhase_.characters;
-        const bool changed = !lookTimer_.Ok() && m_.changed.load();
+        const bool changed = !DrawsAtRest() && m_.changed.load();
         if (dirty_ || blinkTurned || changed) return std::max<int64_t>(drawnNs_.load() + kLookEveryNs - now, 0);
         if (builder_.Blinks()) return NextBlinkTurnNs(now, 16) - now;
         return -1;
     }
 
 private:
+    bool DrawsAtRest() const { return lookTimer_.Ok() && restOutput_ >= 0; }
+
     // A change that comes before the frame is over is left to the alarm, set for the frame's
     // end. The alarm goes off before a change is taken: one made after that arms it again.
-    void DrawLocked(int64_t now) {
+    void DrawLocked(int64_t now, bool atRest) {
         if (!taken_) return;
+        if (!unwritten_.empty()) {
+            if (atRest) return;  // the loop is about to write it
+            WriteAll(STDOUT_FILENO, unwritten_);
+            unwritten_.clear();
+        }
         const int64_t frameEnd = drawnNs_.load() + kLookEveryNs;
         if (now < frameEnd) {
             if (m_.changed.load()) lookTimer_.Arm(frameEnd - now);
@@ -281,7 +332,12 @@ private:
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
         std::string out;
         writer_.Update(cells_, cursor_, out);
-        WriteAll(STDOUT_FILENO, out);
+        if (!atRest) {
+            WriteAll(STDOUT_FILENO, out);
+        } else if (size_t taken = WriteSome(restOutput_, out); taken < out.size()) {
+            unwritten_ = out.substr(taken);
+            lookTimer_.Arm(1);
+        }
         drawnNs_.store(now);
     }
 
@@ -300,6 +356,9 @@ private:
 
     void GiveLocked() {
         if (!taken_) return;
+        // The frame's end first: the codes that give the terminal back must not land inside one.
+        WriteAll(STDOUT_FILENO, unwritten_);
+        unwritten_.clear();
         WriteAll(STDOUT_FILENO, giveText_);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
         taken_ = false;
@@ -320,6 +379,8 @@ private:
     BlinkPhase shownPhase_;
     LookTimer lookTimer_;
     std::atomic<int64_t> drawnNs_{INT64_MIN / 2};
+    const int restOutput_;
+    std::string unwritten_;  // the end of a frame the program's flow began
 };
 
 // Ctrl+Z or SIGTSTP: the terminal given back, then the stop the signal makes by itself. When
@@ -500,7 +561,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     // A change on the screen is drawn by the program's flow as it rests, else by the loop's
     // alarm; at rest the loop sleeps.
     m.hooks.screenChanged = [&terminal, &wake] { terminal.ChangeCame(wake, kScreenChanged); };
-    m.hooks.programRests = [&terminal] { terminal.DrawIfDue(); };
+    m.hooks.programRests = [&terminal] { terminal.DrawAtRest(); };
     KeepGiveBackText(caps);
     EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
     EndSignals::SetLastWords(&GiveBackNow);
