@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,6 +222,48 @@ TEST_F(ScreenWriterTest, OnlyChangedCellsAreRewrittenAndAFadeRecolours) {
     Frame(t);
     EXPECT_EQ(t.glyphsWritten, 1);
     EXPECT_EQ(t.At(4, 2).bg, 0x282828u);
+}
+
+// The builder keeps the cells of rows that did not change: after each change its cells must
+// be those a builder that never saw the screen before makes.
+TEST_F(ScreenWriterTest, KeptRowsGiveTheCellsOfAFreshBuild) {
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int columns;
+        bool blinkVisible;
+    } steps[] = {
+        {"the first build", [] {}, 100, true},
+        {"nothing changed", [] {}, 100, true},
+        {"a cell of the last row", [this] { Poke(80, 25, 'Z', 0x4F); }, 100, true},
+        {"a blinking cell", [this] { Poke(3, 2, 'B', 0x87); }, 100, true},
+        {"the blink's other phase", [] {}, 100, false},
+        {"the blink off", [] { BiosSetBlink(false); }, 100, false},
+        {"the DAC entry of the grey text", [] {
+             OutPort(0x3C8, 7);
+             for (int k = 0; k < 3; ++k) OutPort(0x3C9, 10);
+         }, 100, false},
+        {"a narrower terminal", [] {}, 90, false},
+        {"a graphics mode and back", [this] {
+             BiosSetMode(0x13);
+             builder.Build(M(), 90, 30, false, cells, cursor);
+             BiosSetMode(3);
+             Poke(1, 1, 'A', 0x1E);
+         }, 90, false},
+        {"a row scrolled in", [this] { for (int col = 1; col <= 80; ++col) Poke(col, 12, '-', 0x70); }, 90, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        builder.Build(M(), step.columns, 30, step.blinkVisible, cells, cursor);
+        CellBuilder fresh;
+        std::vector<TermCell> freshCells;
+        TermCursor freshCursor;
+        fresh.Build(M(), step.columns, 30, step.blinkVisible, freshCells, freshCursor);
+        EXPECT_TRUE(cells == freshCells);
+        EXPECT_EQ(builder.Blinks(), fresh.Blinks());
+        EXPECT_EQ(cursor.column, freshCursor.column);
+    }
 }
 
 TEST_F(ScreenWriterTest, BlinkingCellsHideInTheirPhaseAndTheCursorFollowsTheBios) {

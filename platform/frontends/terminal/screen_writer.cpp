@@ -154,38 +154,60 @@ char32_t GlyphFor(const TerminalCaps& caps, const TermCell& c) {
 
 void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisible,
                         std::vector<TermCell>& cells, TermCursor& cursor) {
-    cells.assign(static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0), TermCell{});
+    const size_t size = static_cast<size_t>(std::max(columns, 0)) * std::max(rows, 0);
     cursor = TermCursor{};
     blinks_ = false;
-    if (TooSmall(columns, rows)) {
-        Message("The screen needs a terminal of at least 80x25; this one is " + std::to_string(columns) + "x" +
-                    std::to_string(rows) + ".",
-                columns, rows, cells);
-        return;
-    }
     const VideoState& v = m.video;
-    if (!IsTextMode(v.mode.load())) {
-        Graphics(m, columns, rows, cells);
+    if (TooSmall(columns, rows) || !IsTextMode(v.mode.load())) {
+        source_.columns = -1;
+        cells.assign(size, TermCell{});
+        if (TooSmall(columns, rows)) {
+            Message("The screen needs a terminal of at least 80x25; this one is " + std::to_string(columns) + "x" +
+                        std::to_string(rows) + ".",
+                    columns, rows, cells);
+        } else {
+            Graphics(m, columns, rows, cells);
+        }
         return;
     }
     uint32_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = DacColour(m, AttributeDacIndex(m, i));
+    const bool blinkEnabled = v.blinkEnabled.load();
+    const bool reuse = source_.columns == columns && source_.rows == rows && cells.size() == size &&
+                       std::equal(palette, palette + 16, source_.palette) && source_.blinkEnabled == blinkEnabled &&
+                       source_.blinkVisible == blinkVisible;
+    if (!reuse) {
+        cells.assign(size, TermCell{});
+        std::copy(palette, palette + 16, source_.palette);
+        source_.blinkEnabled = blinkEnabled;
+        source_.blinkVisible = blinkVisible;
+        source_.columns = columns;
+        source_.rows = rows;
+    }
     // The screen in the middle of a larger terminal.
     const int left = (columns - 80) / 2, top = (rows - 25) / 2;
-    const bool blinkEnabled = v.blinkEnabled.load();
     for (int row = 0; row < 25; ++row) {
+        uint8_t bytes[160];
+        for (size_t i = 0; i < 160; ++i) bytes[i] = Load(v.text[static_cast<size_t>(row) * 160 + i]);
+        if (reuse && std::equal(bytes, bytes + 160, source_.bytes[row])) {
+            blinks_ = blinks_ || source_.rowBlinks[row];
+            continue;
+        }
+        std::copy(bytes, bytes + 160, source_.bytes[row]);
+        bool rowBlinks = false;
         for (int col = 0; col < 80; ++col) {
-            size_t at = static_cast<size_t>((row * 80 + col) * 2);
-            uint8_t ch = Load(v.text[at]), attr = Load(v.text[at + 1]);
+            uint8_t ch = bytes[col * 2], attr = bytes[col * 2 + 1];
             TermCell& c = cells[static_cast<size_t>(top + row) * columns + left + col];
             // Bit 7 blinks, or with the blink off gives a bright background.
             AttributeLook look = LookOf(attr, blinkEnabled);
             c.fg = palette[look.foreground];
             c.bg = palette[look.background];
             bool hidden = look.blinks && !blinkVisible;
-            blinks_ = blinks_ || look.blinks;
+            rowBlinks = rowBlinks || look.blinks;
             c.glyph = hidden ? U' ' : Printable(Cp437ToUnicode(ch));
         }
+        source_.rowBlinks[row] = rowBlinks;
+        blinks_ = blinks_ || rowBlinks;
     }
     int column = v.cursorColumn.load(), row = v.cursorRow.load();
     cursor.visible = !(v.cursorStart.load() & 0x20) && column < 80 && row < 25;

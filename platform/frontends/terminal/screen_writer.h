@@ -52,7 +52,8 @@ struct TermCursor {
 
 // Builds the cells for a terminal of the given size: the 80x25 text screen in the middle
 // through the live DAC, a graphics mode in half blocks scaled to fit at 4:3, or a message
-// when the terminal is smaller than 80x25.
+// when the terminal is smaller than 80x25. `cells` holds what the last Build gave: a text row
+// whose bytes, colours and blinking are as they were then keeps its cells.
 class CellBuilder {
 public:
     void Build(const machine::Machine& m, int columns, int rows, bool blinkVisible,
@@ -63,8 +64,17 @@ public:
     static bool TooSmall(int columns, int rows) { return columns < 80 || rows < 25; }
 
 private:
+    // What the text rows were last built from; `columns` -1 when they were not text.
+    struct TextSource {
+        uint8_t bytes[25][160] = {};
+        bool rowBlinks[25] = {};
+        uint32_t palette[16] = {};
+        bool blinkEnabled = false, blinkVisible = false;
+        int columns = -1, rows = -1;
+    };
     void Graphics(const machine::Machine& m, int columns, int rows, std::vector<TermCell>& cells);
     machine::Picture picture_;
+    TextSource source_;
     bool blinks_ = false;
 };
 
