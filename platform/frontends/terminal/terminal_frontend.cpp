@@ -85,8 +85,8 @@ size_t WriteSome(int fd, const std::string& s) {
 // open file, so the shell's stays as it was. -1 when it cannot be had.
 int OpenOutputWithoutBlocking() {
     struct stat out{}, again{};
-    const char* name = ttyname(STDOUT_FILENO);
-    if (!name || fstat(STDOUT_FILENO, &out) != 0) return -1;
+    char name[256];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0 || fstat(STDOUT_FILENO, &out) != 0) return -1;
     int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &again) != 0 || !S_ISCHR(again.st_mode) || again.st_rdev != out.st_rdev) {
