@@ -44,7 +44,6 @@ void BeforeRest(Machine& m) {
 
 // Real clock: sleeps until the deadline, or until an end is asked for.
 void SleepUntil(Machine& m, int64_t deadline) {
-    BeforeRest(m);
     std::unique_lock<std::mutex> hold(m.waitLock);
     while (!m.endRequested.load() || m.exiting.load()) {
         int64_t left = deadline - NowNs(m);
@@ -71,6 +70,7 @@ void MarkOwed(Clock& c) {
 void SleepDebt(Machine& m) {
     int64_t deadline = NowNs(m) + m.clock.debtNs;
     ClearDebt(m.clock);
+    BeforeRest(m);
     SleepUntil(m, deadline);
 }
 
@@ -155,6 +155,7 @@ void AdvanceNs(Machine& m, int64_t ns) {
         deadline += m.clock.debtNs;
         ClearDebt(m.clock);
     }
+    BeforeRest(m);
     SleepUntil(m, deadline);
     CheckEnd(m);
 }

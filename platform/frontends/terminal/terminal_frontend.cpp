@@ -49,37 +49,28 @@ char giveBackBytes[512];
 size_t giveBackSize = 0;
 std::atomic<bool> terminalTaken{false};
 
+// What the terminal takes of `data` now, without waiting when `fd` never blocks; `size` when
+// the terminal is gone. Async-signal-safe, as WriteAll.
+size_t WriteSome(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) break;
+        else return size;  // the terminal is gone
+    }
+    return done;
+}
+
 void WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-        } else {
-            return;  // the terminal is gone
-        }
+    for (size_t done = WriteSome(fd, data, size); done < size; done += WriteSome(fd, data + done, size - done)) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
     }
 }
 
 void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
-
-// What a descriptor that never blocks takes of `s` now: its length when the terminal is gone.
-size_t WriteSome(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else if (n < 0 && errno == EAGAIN) break;
-        else return s.size();
-    }
-    return done;
-}
 
 // The terminal of standard output opened once more, for writes that never block; its own
 // open file, so the shell's stays as it was. -1 when it cannot be had.
@@ -334,7 +325,7 @@ private:
         writer_.Update(cells_, cursor_, out);
         if (!atRest) {
             WriteAll(STDOUT_FILENO, out);
-        } else if (size_t taken = WriteSome(restOutput_, out); taken < out.size()) {
+        } else if (size_t taken = WriteSome(restOutput_, out.data(), out.size()); taken < out.size()) {
             unwritten_ = out.substr(taken);
             lookTimer_.Arm(1);
         }
