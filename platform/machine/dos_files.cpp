@@ -590,9 +590,19 @@ void BlockRead(BlockFile& f, uint8_t* buffer, size_t count, size_t& actual) {
 int TryFileSize(BlockFile& f, uint64_t& size) {
     size = 0;
     if (!f.impl->fp) return dos_error::kFileNotOpen;
-    struct stat st {};
-    if (fstat(fileno(f.impl->fp), &st) != 0) return dos_error::kDiskRead;
-    size = static_cast<uint64_t>(st.st_size);
+    int fd = fileno(f.impl->fp);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return dos_error::kDiskRead;
+        size = static_cast<uint64_t>(st.st_size);
+        return 0;
+    }
+    // A file of a pack in memory has no descriptor: its stream knows where its bytes end.
+    off_t at = ftello(f.impl->fp);
+    if (at < 0 || fseeko(f.impl->fp, 0, SEEK_END) != 0) return dos_error::kDiskRead;
+    off_t end = ftello(f.impl->fp);
+    if (end < 0 || fseeko(f.impl->fp, at, SEEK_SET) != 0) return dos_error::kDiskRead;
+    size = static_cast<uint64_t>(end);
     return 0;
 }
 

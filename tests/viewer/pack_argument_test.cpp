@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "tests/support/files.h"
 #include "tests/support/mods.h"
 #include "tests/support/pcrun.h"
+#include "tests/support/png.h"
+#include "tests/support/sauce.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::ArchiveEntry;
+using test_support::ArchiveFormat;
 using test_support::EntryKind;
 using test_support::FileEntry;
 using test_support::ShellQuoted;
@@ -116,6 +120,41 @@ TEST_F(PackArgument, AnArchiveIsShownReadOnlyWithItsMusicAndNothingInItRuns) {
     EXPECT_EQ(Listing(work), std::set<std::string>{"PACK07.ZIP"});
     EXPECT_TRUE(Listing(own).empty()) << "the private list file was left behind";
     EXPECT_EQ(Slurp(root.Path() + "/TARGET"), "left alone");
+}
+
+// A piece whose SAUCE record asks for iCE colours shows steady bright backgrounds wherever the
+// pack comes from: its record is read through the same file services from an archive as from
+// a directory.
+TEST_F(PackArgument, APieceInIceColoursKeepsThemInEveryKindOfPack) {
+    test_support::SauceRecipe recipe;
+    recipe.flags = 0x01;
+    const std::string piece = test_support::WithSauce("\x1b[0;5;44m        \x1b[0m\r\n", recipe);
+    struct Case {
+        const char* name;
+        std::optional<ArchiveFormat> format;  // none: a directory
+    };
+    const Case cases[] = {{"a directory", std::nullopt},      {"ZIP", ArchiveFormat::Zip},
+                          {"7z", ArchiveFormat::SevenZip},    {"tar.gz", ArchiveFormat::TarGz},
+                          {"LHA", ArchiveFormat::Lha}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        fs::create_directory(work);
+        std::string pack = "PACK";
+        if (c.format) {
+            pack = "PACK.ARC";
+            test_support::WriteArchiveFile(work + "/" + pack, {FileEntry("ICE.ZEN", piece)}, *c.format);
+        } else {
+            fs::create_directory(work + "/PACK");
+            test_support::WriteFile(work + "/PACK/ICE.ZEN", piece);
+        }
+        ASSERT_EQ(Run("morvanti " + pack, "N Enter snap:piece Esc Esc"), 0) << Stderr();
+        std::vector<std::string> blinks = Kind("blink");
+        EXPECT_EQ(blinks, (std::vector<std::string>{"off", "on"}));
+        test_support::PngPicture picture;
+        ASSERT_TRUE(test_support::ReadPng(out.Path() + "/piece.png", picture));
+        EXPECT_EQ(picture.At(4, 8), 0x5555FFu) << "a bright blue background, not a dark one that blinks";
+    }
 }
 
 TEST_F(PackArgument, WhatCannotBeHadGivesOneLineAndLeavesNothing) {
