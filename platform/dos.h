@@ -53,11 +53,14 @@ struct TextFile {
 int TryRewrite(TextFile& f, std::string_view name);
 int TryReset(TextFile& f, std::string_view name);
 void Rewrite(TextFile& f, std::string_view name);
-// A scratch file of the program's own, created as Rewrite does. When the current directory
-// refuses new files (a read-only file system, no write permission), it goes to a private file
-// of the user's instead (created exclusively, mode 0600, in $XDG_RUNTIME_DIR, else $TMPDIR or
-// /tmp); the opens and the delete of that name then reach it there, and whatever is left of
-// it goes at the end of the run.
+// A scratch file of the program's own, created as Rewrite does and held for the whole run
+// under an exclusive lock (flock, never waited for): each new writing empties the same file,
+// and only its holder reads or deletes it. When the current directory refuses new files (a
+// read-only file system, no write permission), another process holds the lock, or the
+// directory is among the program's installed data, it goes to a private file of the user's
+// instead (created exclusively, mode 0600, in $XDG_RUNTIME_DIR, else $TMPDIR or /tmp); the
+// opens and the delete of that name then reach it there, and whatever is left of it goes at
+// the end of the run.
 int TryRewriteScratch(TextFile& f, std::string_view name);
 void RewriteScratch(TextFile& f, std::string_view name);
 void Reset(TextFile& f, std::string_view name);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <exception>
+#include <iostream>
 
 namespace pc::frontends {
 
@@ -47,6 +48,14 @@ std::string RuntimeErrorLine(const Machine& m) {
         return line;
     }
     return {};
+}
+
+void ExplainRun(const std::string& name, const Machine& m, const std::string& whyNoSound) {
+    if (std::string words = RunErrorExplanation(m); !words.empty()) std::cerr << name << ": " << words << "\n";
+    if (!whyNoSound.empty() && m.music.askedWithoutSound)
+        std::cerr << name << ": no sound device could be opened (" << whyNoSound
+                  << "), so only \"N  No sound\" was offered; SDL_AUDIODRIVER chooses the sound driver, for example "
+                     "SDL_AUDIODRIVER=pulseaudio, pipewire or alsa\n";
 }
 
 std::string ProgramName(const char* argv0) {

@@ -30,6 +30,12 @@ private:
 // The run-time error report on the text screen ("Runtime error ..."), or empty.
 std::string RuntimeErrorLine(const machine::Machine& m);
 
+// The lines a real front end writes on standard error once the run is over and the screen is
+// given back: what the run-time error the run ended with means, and, when the program offered
+// its sound outputs without a device to play them (whyNoSound, SDL's reason), why and how to
+// choose another driver.
+void ExplainRun(const std::string& name, const machine::Machine& m, const std::string& whyNoSound);
+
 // The name of the program for messages: the last part of argv[0].
 std::string ProgramName(const char* argv0);
 

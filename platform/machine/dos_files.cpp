@@ -2,8 +2,10 @@
 // a program. Failures the program does not test itself end it with the run-time error report.
 // Every descriptor is opened close-on-exec, so that the outside program gets none of ours.
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,7 @@ void LogFile(std::string_view what, std::string_view name, int error) {
     std::string details = std::string(what) + " " + std::string(name);
     if (error) details += " error " + std::to_string(error);
     LogEvent("file", details);
+    TheMachine().files.lastFailure = FileFailure{std::string(what), std::string(name), error};
 }
 
 // Counts an operation of the kind; gives the DOS error it is to fail with when a test or pcrun
@@ -121,6 +124,31 @@ void DropScratch(std::string_view dosName) {
     files.erase(found);
 }
 
+// The lock this run holds on a scratch file of the current directory, if it holds one.
+DosFiles::LockedScratch* LockOf(std::string_view dosName) {
+    auto& locks = TheMachine().files.lockedScratch;
+    auto found = locks.find(std::string(dosName));
+    return found == locks.end() ? nullptr : &found->second;
+}
+
+bool SameFile(const struct stat& st, const DosFiles::LockedScratch& lock) {
+    return static_cast<uint64_t>(st.st_dev) == lock.device && static_cast<uint64_t>(st.st_ino) == lock.inode;
+}
+
+// Whether the name in the current directory is still the file the lock is on.
+bool StillLocked(const std::string& host, const DosFiles::LockedScratch& lock) {
+    struct stat st {};
+    return lstat(host.c_str(), &st) == 0 && SameFile(st, lock);
+}
+
+void ReleaseLock(std::string_view dosName) {
+    auto& locks = TheMachine().files.lockedScratch;
+    auto found = locks.find(std::string(dosName));
+    if (found == locks.end()) return;
+    close(found->second.fd);
+    locks.erase(found);
+}
+
 // Opens an existing file of the current directory for reading, by its DOS name.
 int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     dosName = CanonicalDosName(name);
@@ -131,6 +159,15 @@ int OpenForReading(std::string_view name, FILE*& fp, std::string& dosName) {
     if (!entry) return dos_error::kFileNotFound;
     if (entry->attributes & attr::kDirectory) return dos_error::kAccessDenied;
     if (const MemoryPack* pack = ShownMemoryPack()) return OpenInPack(*pack, entry->hostName, fp);
+    if (const DosFiles::LockedScratch* lock = LockOf(dosName)) {
+        // Our locked file, or nothing: a file put in its place is not ours to read.
+        if (int error = OpenRegularForReading(entry->hostName, O_NOFOLLOW, fp)) return error;
+        struct stat st {};
+        if (fstat(fileno(fp), &st) == 0 && SameFile(st, *lock)) return 0;
+        std::fclose(fp);
+        fp = nullptr;
+        return dos_error::kFileNotFound;
+    }
     return OpenRegularForReading(entry->hostName, 0, fp);
 }
 
@@ -158,6 +195,68 @@ int CreateRegular(const std::string& path, int& fd) {
 // The directory refuses new files, as opposed to a file being in the way.
 bool DirectoryRefuses(int e) { return e == EROFS || e == EACCES || e == EPERM; }
 
+// Another process holds the lock on a scratch file (or the file system takes no locks).
+constexpr int kLockHeld = -2;
+
+// Takes a scratch file of the current directory for this run: opened without emptying it (it
+// may be another program's, whole and in use), locked exclusively without waiting, checked to
+// be still the file of the name (an end that deleted it may have come between the open and
+// the lock), and only then emptied. The descriptor keeps the lock. Gives 0, the host's errno,
+// kNotAFile or kLockHeld.
+int TakeScratch(const std::string& path, int& fd) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                if (unlink(path.c_str()) != 0) return errno;
+            } else if (!S_ISREG(st.st_mode)) {
+                return kNotAFile;
+            }
+        }
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return errno == ELOOP ? kNotAFile : errno;
+        if (!KeepIfRegular(fd)) return kNotAFile;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return kLockHeld;
+        }
+        struct stat held {}, named {};
+        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            if (ftruncate(fd, 0) == 0) return 0;
+            int e = errno;
+            close(fd);
+            return e;
+        }
+        close(fd);
+    }
+    return kLockHeld;
+}
+
+// Empties the locked scratch file for a new writing and gives a descriptor of its own for it.
+int RewriteLocked(const DosFiles::LockedScratch& lock, int& fd) {
+    if (ftruncate(lock.fd, 0) != 0 || lseek(lock.fd, 0, SEEK_SET) != 0) return errno;
+    fd = fcntl(lock.fd, F_DUPFD_CLOEXEC, 0);
+    return fd < 0 ? errno : 0;
+}
+
+// Whether the current directory is among the program's own installed data, after links.
+bool AmongInstalledData() {
+    std::string own = TheMachine().config.ownDataDirectory;
+    if (own.empty()) {
+        char exe[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) return false;
+        own.assign(exe, static_cast<size_t>(n));
+        own = own.substr(0, own.rfind('/') + 1) + INSTALLED_DATA_FROM_PROGRAM;
+    }
+    char ownReal[PATH_MAX], here[PATH_MAX];
+    if (!realpath(own.c_str(), ownReal) || !realpath(".", here)) return false;
+    std::string a = ownReal, b = here;
+    if (a == "/") return true;
+    return b == a || (b.size() > a.size() && b.compare(0, a.size(), a) == 0 && b[a.size()] == '/');
+}
+
 // A private file of the user's for a scratch file the directory refused: created exclusively,
 // mode 0600, in the runtime directory, else the temporary directory.
 int CreatePrivate(const std::string& dosName, int& fd, std::string& path) {
@@ -178,10 +277,22 @@ int CreatePrivate(const std::string& dosName, int& fd, std::string& path) {
     return error;
 }
 
+// Removes what is left of the private scratch files and lets go of the locks; a locked file
+// left in the directory is the program's own to delete.
 void RemoveScratchFiles() {
     auto& files = TheMachine().files.scratchFiles;
     for (auto& [dosName, path] : files) unlink(path.c_str());
     files.clear();
+    auto& locks = TheMachine().files.lockedScratch;
+    for (auto& [dosName, lock] : locks) close(lock.fd);
+    locks.clear();
+}
+
+void ArrangeScratchCleanup() {
+    Machine& m = TheMachine();
+    if (m.files.scratchCleanupArranged) return;
+    m.files.scratchCleanupArranged = true;
+    AddExitAction(&RemoveScratchFiles);
 }
 
 // The host name a created file gets: the existing file (or link) of that DOS name, or the
@@ -302,20 +413,39 @@ int Create(TextFile& f, std::string_view name, bool privateIfRefused) {
     bool isPrivate = false;
     if (!error) {
         DropScratch(dosName);  // a new file of the name replaces an earlier private one
-        int fd = -1;
-        // A pack in memory is a read-only disk: the host is never asked.
-        int e = ShownMemoryPack() ? EROFS : CreateRegular(host, fd);
-        std::string path;
-        if (e != 0 && privateIfRefused && DirectoryRefuses(e) && CreatePrivate(dosName, fd, path) == 0) {
-            e = 0;
-            isPrivate = true;
-            Machine& m = TheMachine();
-            m.files.scratchFiles[dosName] = path;
-            if (!m.files.scratchCleanupArranged) {
-                m.files.scratchCleanupArranged = true;
-                AddExitAction(&RemoveScratchFiles);
+        int fd = -1, e = 0;
+        if (ShownMemoryPack()) {
+            e = EROFS;  // a pack in memory is a read-only disk: the host is never asked
+        } else if (!privateIfRefused) {
+            e = CreateRegular(host, fd);
+        } else if (const DosFiles::LockedScratch* lock = LockOf(dosName); lock && StillLocked(host, *lock)) {
+            e = RewriteLocked(*lock, fd);
+        } else if (AmongInstalledData()) {
+            ReleaseLock(dosName);
+            e = EROFS;  // the program's installed files gather nothing of a run
+        } else {
+            // A scratch file of the directory is one run's alone: held under a lock for the
+            // whole run, through every new writing, so that two runs never share it.
+            ReleaseLock(dosName);
+            e = TakeScratch(host, fd);
+            if (e == 0) {
+                struct stat st {};
+                fstat(fd, &st);
+                TheMachine().files.lockedScratch[dosName] = {fd, static_cast<uint64_t>(st.st_dev),
+                                                             static_cast<uint64_t>(st.st_ino)};
+                ArrangeScratchCleanup();
+                e = RewriteLocked(TheMachine().files.lockedScratch[dosName], fd);
             }
         }
+        std::string path;
+        if (e != 0 && privateIfRefused && (DirectoryRefuses(e) || e == kLockHeld) &&
+            CreatePrivate(dosName, fd, path) == 0) {
+            e = 0;
+            isPrivate = true;
+            TheMachine().files.scratchFiles[dosName] = path;
+            ArrangeScratchCleanup();
+        }
+        if (e == kLockHeld) e = EACCES;  // no private place either
         if (e == kNotAFile) error = dos_error::kAccessDenied;
         else if (e != 0) error = ErrnoToDos(e);
         else error = StreamOf(fd, "wb", f.impl->fp);
@@ -640,6 +770,17 @@ int TryErase(std::string_view name) {
         error = injected;
     } else if (ScratchPath(dosName)) {
         DropScratch(dosName);
+    } else if (const DosFiles::LockedScratch* lock = LockOf(dosName)) {
+        // Only the file this run holds is deleted, while the lock is still held, so that no
+        // other run takes the name in between; whatever took its place is left alone.
+        auto entry = FindEntry(dosName);
+        if (entry && StillLocked(entry->hostName, *lock)) {
+            if (unlink(entry->hostName.c_str()) != 0) error = ErrnoToDos(errno);
+            DirectoryChanged();
+        } else {
+            error = entry && (entry->attributes & attr::kDirectory) ? dos_error::kAccessDenied : dos_error::kFileNotFound;
+        }
+        ReleaseLock(dosName);
     } else if (auto entry = FindEntry(dosName)) {
         bool readOnly = ShownMemoryPack() || (entry->attributes & (attr::kDirectory | attr::kReadOnly));
         if (readOnly) error = dos_error::kAccessDenied;
@@ -732,6 +873,10 @@ int Exec(std::string_view program, std::string_view argument) {
 }  // namespace pc
 
 namespace pc::machine {
+
+DosFiles::~DosFiles() {
+    for (auto& [dosName, lock] : lockedScratch) close(lock.fd);
+}
 
 void SignalOutsideProgram(Machine& m, int signalNumber) {
     std::lock_guard<std::mutex> hold(m.files.outsideLock);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/machine/mixer.h"
@@ -130,6 +131,65 @@ int RunProgram(ProgramMain main) {
     return code;
 }
 
+namespace {
+
+// A name as a message shows it: control bytes and bytes outside ASCII as \xNN.
+std::string Quoted(std::string_view name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string RunErrorExplanation(const Machine& m) {
+    if (m.runError == 0) return {};
+    std::string meaning;
+    switch (m.runError) {
+        case 2: meaning = "file not found"; break;
+        case 3: meaning = "path not found"; break;
+        case 4: meaning = "too many open files"; break;
+        case 5: meaning = "access denied"; break;
+        case 6: meaning = "invalid file handle"; break;
+        case 18: meaning = "no more files"; break;
+        case 25: meaning = "seek error"; break;
+        case 100: meaning = "disk read error"; break;
+        case 101: meaning = "disk write error"; break;
+        case 103: meaning = "file not open"; break;
+        case 104: meaning = "file not open for input"; break;
+        case 105: meaning = "file not open for output"; break;
+        case 200: meaning = "division by zero"; break;
+        case 201: meaning = "range check error"; break;
+        case 202: meaning = "stack overflow"; break;
+        case 203: meaning = "heap overflow: the memory asked for was not there"; break;
+        case 204: meaning = "invalid pointer"; break;
+        default: meaning = "an error the program does not answer itself"; break;
+    }
+    std::string words = meaning;
+    const FileFailure& f = m.runErrorFile;
+    if (!f.name.empty()) {
+        std::string file = "the file " + Quoted(f.name);
+        static const std::pair<const char*, const char*> kDone[] = {
+            {"create", "created"}, {"create private", "created"}, {"open", "opened"}, {"read", "read"},
+            {"write", "written"},  {"close", "closed"},           {"delete", "deleted"}, {"seek", "read"}};
+        const char* done = "used";
+        for (const auto& [what, participle] : kDone)
+            if (f.what == what) done = participle;
+        if (m.runError == 2) words = file + " was not found";
+        else if (m.runError == 3) words = "the path of " + Quoted(f.name) + " was not found";
+        else words = file + " could not be " + done + " (" + meaning + ")";
+    }
+    return "run-time error " + std::to_string(m.runError) + ": " + words;
+}
+
 }  // namespace pc::machine
 
 namespace pc {
@@ -152,6 +212,8 @@ void RunError(int code, const char* file, unsigned line) {
     std::snprintf(text, sizeof text, "Runtime error %d at %04X:%04X.", code,
                   static_cast<unsigned>(segment & 0xFFFF),
                   static_cast<unsigned>(line & 0xFFFF));
+    m.runError = code;
+    if (m.files.lastFailure.error == code) m.runErrorFile = m.files.lastFailure;
     m.exiting.store(true);  // the report must not be cut short by a pending end
     Write(text);
     WriteLine();

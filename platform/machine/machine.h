@@ -69,6 +69,9 @@ struct MachineConfig {
     bool mixAudio = false;  // build the mixer: a sound device, or an offline rendering
     Date fixedDate{};  // a year of 0 means the host's date
     FileFaults fileFaults{};
+    // The program's own installed data (a pack in it keeps its scratch files privately);
+    // empty: the folder the build installs it in, found from where the running program is.
+    std::string ownDataDirectory{};
     // An archive's files, shown by the DOS file services in place of the current directory:
     // read-only, and nothing in it runs. None: the current directory itself.
     std::shared_ptr<const MemoryPack> pack{};
@@ -240,10 +243,33 @@ struct Hooks {
 };
 
 // --- DOS files -----------------------------------------------------------------------------
+// A file operation that failed: what it was ("open", "create", ...), on which name, and its
+// DOS error.
+struct FileFailure {
+    std::string what, name;
+    int error = 0;
+};
+
 struct DosFiles {
-    // Scratch files the current directory refused, kept privately: DOS name -> host path.
+    DosFiles() = default;
+    ~DosFiles();  // lets go of the locks
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+    // Scratch files kept privately, because the current directory refused them, another
+    // process held the lock on them, or the directory is among the program's installed files:
+    // DOS name -> host path.
     std::map<std::string, std::string> scratchFiles;
+    // Scratch files of the current directory held for the run under an exclusive lock on the
+    // descriptor kept here, and the file (device, inode) it is: DOS name -> the lock.
+    struct LockedScratch {
+        int fd = -1;
+        uint64_t device = 0, inode = 0;
+    };
+    std::map<std::string, LockedScratch> lockedScratch;
     bool scratchCleanupArranged = false;
+    // The last file operation that failed, for the words after a run-time error; a later one
+    // that succeeds forgets it.
+    FileFailure lastFailure;
     // The outside program Exec waits for (0 when none); the lock keeps a signal from reaching
     // its number once it was reaped.
     std::mutex outsideLock;
@@ -267,6 +293,7 @@ class ModSource;
 struct MusicState {
     std::shared_ptr<ModSource> loaded;  // loaded, not yet started
     bool playing = false;
+    bool askedWithoutSound = false;  // the program asked for the outputs and there was no sound
 };
 
 struct Machine {
@@ -296,6 +323,10 @@ struct Machine {
     std::atomic<bool> endRequested{false};
     std::atomic<int> endCode{0};
     std::atomic<bool> exiting{false};    // the exit chain is running
+    // The run-time error the run ended with (0: none), and the failed file operation behind
+    // it when there was one.
+    int runError = 0;
+    FileFailure runErrorFile;
     std::atomic<bool> changed{true};     // screen or palette changed since the front end looked
     std::mutex waitLock;                 // real clock: sleeps wake on key or end
     std::condition_variable waitWake;
@@ -416,6 +447,10 @@ private:
 
 // Devices' operations used across the machine. Each takes the device lock itself.
 void Log(Machine& m, std::string_view kind, std::string_view details);
+// After a run that ended with a run-time error: what the error means and, when a file
+// operation failed with it, which file ("run-time error 2: the file ZENTO.TMP was not found");
+// empty after any other end.
+std::string RunErrorExplanation(const Machine& m);
 void FlushDacLog(Machine& m);
 // The DAC's ports (3C7h-3C9h) and input status 1 with the retrace bit (3DAh): vga_dac.cpp.
 uint8_t DacIn(Machine& m, uint16_t port);

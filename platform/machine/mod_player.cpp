@@ -10,7 +10,11 @@ namespace pc {
 
 using namespace pc::machine;
 
-bool HasDigitalOutput() { return TheMachine().config.hasAudio; }
+bool HasDigitalOutput() {
+    Machine& m = TheMachine();
+    if (!m.config.hasAudio) m.music.askedWithoutSound = true;
+    return m.config.hasAudio;
+}
 
 int ModLoad(std::string_view dosName) {
     Machine& m = TheMachine();

@@ -378,7 +378,8 @@ TEST_F(WindowEndToEnd, GeneratorShowsTheHarnessPictureOfItsMenu) {
 #if defined(MORVANTI_PATH) && defined(APPGEN_PATH)
 // Under a file size limit of 16 MiB, below the 64 MiB the sound library's shared memory takes,
 // each program opens its window and runs without sound, as without a sound device: the
-// harness's pictures without one, nothing on standard error, and its own end.
+// harness's pictures without one, its own end, and on standard error only the viewer's line on
+// the missing device.
 TEST_F(WindowEndToEnd, BothProgramsStartUnderSixteenMebibytesWithoutSound) {
     struct Case {
         const char* name;
@@ -403,7 +404,14 @@ TEST_F(WindowEndToEnd, BothProgramsStartUnderSixteenMebibytesWithoutSound) {
                                      test_support::UnderFileSizeLimit(16u << 20) + e2e::ShellQuoted(c.binary) + " \"$@\"\n");
         ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
         EXPECT_EQ(RunInWindow(launcher, run, {c.step}, c.ending), 0) << e2e::Slurp(run + "/xvfb.txt");
-        EXPECT_EQ(e2e::Slurp(run + "/err.txt"), "");
+        // The viewer's one line says why its device menu offered no sound; the generator says nothing.
+        std::string err = e2e::Slurp(run + "/err.txt");
+        if (c.binary == std::string(MORVANTI_PATH)) {
+            EXPECT_EQ(err.rfind("morvanti: no sound device could be opened (", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
         e2e::Image shot, picture;
         ASSERT_TRUE(e2e::LoadImage(run + "/" + c.step.shot + ".png", shot));
         ASSERT_TRUE(e2e::LoadImage(run + "/h" + c.step.shot + ".png", picture));

@@ -1,8 +1,11 @@
 // The current directory as DOS sees it, text files and block reads.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +166,127 @@ TEST_F(DosFiles, ACreateNeverGoesThroughALinkNorIntoAnythingButAFile) {
     struct stat st {};
     ASSERT_EQ(lstat("PIPE.TMP", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// What another run of the program does with a scratch file: takes the file's lock without
+// waiting. Gives the descriptor holding it, or -1 when the lock is held.
+int LockAsAnotherRun(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class ScratchFiles : public DosFiles {
+protected:
+    void SetUp() override {
+        DosFiles::SetUp();
+        setenv("XDG_RUNTIME_DIR", privatePlace.Path().c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XDG_RUNTIME_DIR"); }
+    static void WriteList(const std::string& line) {
+        pc::TextFile f;
+        ASSERT_EQ(pc::TryRewriteScratch(f, "LIST.TMP"), 0);
+        pc::WriteLine(f, line);
+        pc::Close(f);
+    }
+    size_t PrivateFiles() const {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(privatePlace.Path())) n += entry.is_regular_file();
+        return n;
+    }
+    ScratchDirectory privatePlace;
+};
+
+TEST_F(ScratchFiles, OneRunHoldsTheDirectorysScratchFileUnderALockThroughEveryRewrite) {
+    WriteList("first");
+    const ino_t held = InodeOf("LIST.TMP");
+    EXPECT_EQ(LockAsAnotherRun("LIST.TMP"), -1) << "the lock is held once the file is made";
+    WriteList("second");
+    EXPECT_EQ(InodeOf("LIST.TMP"), held) << "a rewrite empties the locked file, never a new one";
+    EXPECT_EQ(LockAsAnotherRun("LIST.TMP"), -1) << "and the lock holds across it";
+    EXPECT_EQ(Opened("LIST.TMP"), "second");
+    EXPECT_EQ(PrivateFiles(), 0u);
+    EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+    EXPECT_NE(access("LIST.TMP", F_OK), 0);
+    int after = LockAsAnotherRun("LIST.TMP");
+    EXPECT_GE(after, 0) << "the delete lets go of the lock";
+    if (after >= 0) close(after);
+    unlink("LIST.TMP");
+
+    // A file left by a run that was killed holds no lock: the next run takes it.
+    Make("LIST.TMP", "stale\r\n");
+    WriteList("mine");
+    EXPECT_EQ(Opened("LIST.TMP"), "mine");
+    EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+}
+
+TEST_F(ScratchFiles, AScratchFileAnotherRunHoldsStaysItsOwnAndTheRunGoesPrivate) {
+    Make("LIST.TMP", "theirs\r\n");
+    int theirs = LockAsAnotherRun("LIST.TMP");
+    ASSERT_GE(theirs, 0);
+    WriteList("mine");
+    std::vector<std::string> files = EventsOf("file");
+    EXPECT_NE(std::find(files.begin(), files.end(), "create private LIST.TMP"), files.end());
+    WriteList("mine again");  // a rebuild while the other run holds it still
+    EXPECT_EQ(Opened("LIST.TMP"), "mine again") << "the run reads its own list";
+    EXPECT_EQ(PrivateFiles(), 1u);
+    EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+    EXPECT_EQ(PrivateFiles(), 0u);
+    std::ifstream in("LIST.TMP", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "theirs\r\n") << "never emptied nor deleted";
+    close(theirs);
+}
+
+TEST_F(ScratchFiles, AFileThatTookTheLockedNamesPlaceIsNeitherReadNorDeleted) {
+    WriteList("mine");
+    ASSERT_EQ(unlink("LIST.TMP"), 0);
+    Make("LIST.TMP", "another run's\r\n");
+    pc::TextFile f;
+    EXPECT_EQ(pc::TryReset(f, "LIST.TMP"), pc::dos_error::kFileNotFound);
+    EXPECT_EQ(pc::TryErase("LIST.TMP"), pc::dos_error::kFileNotFound);
+    std::ifstream in("LIST.TMP", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "another run's\r\n");
+}
+
+TEST_F(ScratchFiles, APackAmongTheProgramsInstalledDataKeepsItsScratchFilesPrivately) {
+    // An installed tree of the test's own: share/morvanti/pack, reached through a link, and a
+    // sibling whose name only begins like it.
+    namespace fs = std::filesystem;
+    ScratchDirectory tree;
+    const std::string own = tree.Path() + "/share/morvanti";
+    fs::create_directories(own + "/pack");
+    fs::create_directories(tree.Path() + "/share/morvanti-art");
+    fs::create_directory_symlink(own + "/pack", tree.Path() + "/pack-link");
+    pc::machine::MachineConfig config;
+    config.ownDataDirectory = tree.Path() + "/share/../share/morvanti";
+    struct Case {
+        const char* name;
+        std::string place;
+        bool kept;
+    } cases[] = {{"the pack through a link", tree.Path() + "/pack-link", true},
+                 {"the data folder itself", own, true},
+                 {"a folder beside it", tree.Path() + "/share/morvanti-art", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(c.place);
+        Reset(config);
+        WriteList("list");
+        EXPECT_EQ(access("LIST.TMP", F_OK) != 0, c.kept);
+        EXPECT_EQ(PrivateFiles(), c.kept ? 1u : 0u);
+        EXPECT_EQ(Opened("LIST.TMP"), "list");
+        EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+        EXPECT_EQ(PrivateFiles(), 0u);
+        EXPECT_NE(access("LIST.TMP", F_OK), 0);
+    }
+    fs::current_path(scratch.Path());
 }
 
 // Found by the fuzzer: a hidden ".secret.zen" comes before SECRET.ZEN in name order and took

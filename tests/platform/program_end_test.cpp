@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -153,6 +154,54 @@ TEST(NoMachineDeathTest, AServiceEndsTheProcessWithAMessage) {
 TEST_F(ProgramEnd, NormalReturnGivesZero) {
     EXPECT_EQ(pc::machine::RunProgram([] {}), 0);
     EXPECT_EQ(Events(), std::vector<std::string>{"exit 0"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgramEnd, TheWordsAfterARunTimeErrorSayWhatItMeansAndWhichFileFailed) {
+    ScratchDirectory here{true};
+    struct Case {
+        const char* name;
+        pc::ProgramMain main;
+        std::string words;
+    } cases[] = {
+        {"a file that is not there",
+         [] {
+             pc::TextFile f;
+             pc::Reset(f, "NOSUCH.TXT");
+         },
+         "run-time error 2: the file NOSUCH.TXT was not found"},
+        {"a name with a control byte",
+         [] {
+             pc::TextFile f;
+             pc::Rewrite(f, "A\x1b" "B.TXT");
+         },
+         "run-time error 3: the path of A\\x1bB.TXT was not found"},
+        {"a failure the program answered, then another error",
+         [] {
+             pc::TextFile f;
+             if (pc::TryReset(f, "NOSUCH.TXT") == 0) return;
+             pc::RunError(203);
+         },
+         "run-time error 203: heap overflow: the memory asked for was not there"},
+        {"a failure of the same number, answered, then a file that opened",
+         [] {
+             pc::TextFile f;
+             if (pc::TryReset(f, "NOSUCH.TXT") == 0) return;
+             pc::Rewrite(f, "MADE.TXT");
+             pc::RunError(2);
+         },
+         "run-time error 2: file not found"},
+        {"a normal end", [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::machine::Machine& m = Reset({});
+        pc::machine::RunProgram(c.main);
+        EXPECT_EQ(pc::machine::RunErrorExplanation(m), c.words);
+    }
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ pack=$root/usr/share/morvanti/pack
 grep -q " file open 00README.ZEN" "$scratch/viewer.log" || fail "the viewer did not show the read-me"
 tail -n 1 "$scratch/viewer.log" | grep -q " exit 0$" || fail "the viewer did not end with exit 0"
 [ ! -e "$pack/ZENTO.TMP" ] || fail "the viewer left its list file in the pack"
+# The installed pack gathers nothing of a run, even where it can be written: the list is private.
+grep -q " file create private ZENTO.TMP$" "$scratch/viewer.log" ||
+    fail "the viewer wrote its list file into the installed pack"
 mkdir "$scratch/home"
 "$root/usr/bin/pcrun" -C "$scratch/home" -k 'Space Esc' --text "$scratch/appgen.txt" appgen ||
     fail "the installed generator ended with status $?"

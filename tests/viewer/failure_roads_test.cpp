@@ -4,7 +4,9 @@
 // they are read, a 20 MB text file and a directory of 20000 files. Each gets its answer, the
 // music is stopped at every end, and the pack is left as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,21 +83,31 @@ TEST_F(FailureRoads, AListFileThatFailsEndsWithTheReportAndLeavesThePackAlone) {
         std::string keys;
         int code;
         const char* logged;
+        const char* words;  // on standard error after the run
     } cases[] = {
-        {"its create", "--fail-file-op create:1", "D", 5, "create ZENTO.TMP error 5"},
-        {"a write half way", "--fail-file-op write:15", "D", 101, "write ZENTO.TMP error 101"},
-        {"a disk that fills up half way", "--disk-full-after 200", "D", 101, "write ZENTO.TMP error 101"},
-        {"its close", "--fail-file-op close:4", "D", 101, "close ZENTO.TMP error 101"},
-        {"the open that fills the window", "--fail-file-op open:4", "D", 2, "open ZENTO.TMP error 2"},
-        {"the read that fills the window", "--fail-file-op read:1", "D", 100, "read ZENTO.TMP error 100"},
-        {"the open of a scroll", "--fail-file-op open:5", "D " + Repeat("Down", 7), 2, "open ZENTO.TMP error 2"},
+        {"its create", "--fail-file-op create:1", "D", 5, "create ZENTO.TMP error 5",
+         "run-time error 5: the file ZENTO.TMP could not be created (access denied)"},
+        {"a write half way", "--fail-file-op write:15", "D", 101, "write ZENTO.TMP error 101",
+         "run-time error 101: the file ZENTO.TMP could not be written (disk write error)"},
+        {"a disk that fills up half way", "--disk-full-after 200", "D", 101, "write ZENTO.TMP error 101",
+         "run-time error 101: the file ZENTO.TMP could not be written (disk write error)"},
+        {"its close", "--fail-file-op close:4", "D", 101, "close ZENTO.TMP error 101",
+         "run-time error 101: the file ZENTO.TMP could not be closed (disk write error)"},
+        {"the open that fills the window", "--fail-file-op open:4", "D", 2, "open ZENTO.TMP error 2",
+         "run-time error 2: the file ZENTO.TMP was not found"},
+        {"the read that fills the window", "--fail-file-op read:1", "D", 100, "read ZENTO.TMP error 100",
+         "run-time error 100: the file ZENTO.TMP could not be read (disk read error)"},
+        {"the open of a scroll", "--fail-file-op open:5", "D " + Repeat("Down", 7), 2, "open ZENTO.TMP error 2",
+         "run-time error 2: the file ZENTO.TMP was not found"},
         {"a rebuild after F2 on a disk that fills up", "--disk-full-after 2000", "D " + Repeat("F2 Z E N", 5), 101,
-         "write ZENTO.TMP error 101"},
-        {"its delete at the end", "--fail-file-op delete:1", "D Esc", 5, "delete ZENTO.TMP error 5"},
+         "write ZENTO.TMP error 101", "run-time error 101: the file ZENTO.TMP could not be written (disk write error)"},
+        {"its delete at the end", "--fail-file-op delete:1", "D Esc", 5, "delete ZENTO.TMP error 5",
+         "run-time error 5: the file ZENTO.TMP could not be deleted (access denied)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run(c.keys, c.options), c.code) << Slurp(out + "/stderr");
+        EXPECT_EQ(Slurp(out + "/stderr"), std::string("pcrun: morvanti: ") + c.words + "\n");
         EXPECT_TRUE(ShowsReport(c.code)) << Slurp(out + "/end.txt");
         EXPECT_TRUE(Logged("file", c.logged));
         EXPECT_TRUE(Logged("music", "MusicPlay 1 10000 0 4 ZENTO1.MOD -> 0"));
@@ -148,6 +160,33 @@ TEST_F(FailureRoads, TheListFileTakenAwayWhileTheViewerRuns) {
         std::vector<std::string> after = Lines(Inventory(dir));
         EXPECT_EQ(after, expected) << "the pack as it was; what took the list file's place stays";
     }
+}
+
+TEST_F(FailureRoads, AListFileAnotherViewerHoldsIsNeitherTouchedNorShared) {
+    // Another viewer's list, under the lock it holds for its whole run: this run rebuilds its
+    // own list three times, scrolls through it and ends, all in a private file.
+    MakePack(12);
+    std::string theirs;
+    for (int i = 1; i <= 9; ++i) theirs += "THEIR" + std::to_string(i) + "  .ZEN \r\n";
+    Make("ZENTO.TMP", theirs);
+    int held = open((dir + "/ZENTO.TMP").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    environment = "XDG_RUNTIME_DIR=" + out;
+    EXPECT_EQ(Run("D " + Repeat("F2 Z E N", 3) + " " + Repeat("Down", 9) + " snap:list Esc"), 0)
+        << Slurp(out + "/stderr");
+    EXPECT_EQ(Slurp(out + "/stderr"), "");
+    std::vector<std::string> files = Kind("file");
+    EXPECT_EQ(std::count(files.begin(), files.end(), "create private ZENTO.TMP"), 4);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "create ZENTO.TMP"), 0);
+    std::vector<std::string> list = Snap("list");
+    ASSERT_GE(list.size(), 23u);
+    EXPECT_NE(list[22].find(".ZEN"), std::string::npos) << "its own list, scrolled: " << list[22];
+    for (const std::string& row : list) EXPECT_EQ(row.find("THEIR"), std::string::npos) << row;
+    EXPECT_EQ(Slurp(dir + "/ZENTO.TMP"), theirs) << "the other viewer's list stays whole and in place";
+    close(held);
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_EQ(entry.path().filename().string().rfind("dos-", 0), std::string::npos) << "the private list is gone";
 }
 
 TEST_F(FailureRoads, APictureRemovedBeforeEnterGivesTheMessageAndTones) {

@@ -418,7 +418,8 @@ TEST_F(Viewer, AListFileOverTheFileSizeLimitEndsWithTheReport) {
             {"morvanti", readOnlyPack ? view : dir, "N Esc", out, "", "env XDG_RUNTIME_DIR='" + runtime + "'", 60}, 1024,
             printed);
         EXPECT_EQ(status, 101) << Slurp(out + "/stderr");
-        EXPECT_EQ(Slurp(out + "/stderr"), "");
+        EXPECT_EQ(Slurp(out + "/stderr"),
+                  "pcrun: morvanti: run-time error 101: the file ZENTO.TMP could not be closed (disk write error)\n");
         events = Lines(printed);
         EXPECT_NE(printed.find("Runtime error 101 at "), std::string::npos) << printed;
         std::vector<std::string> files = Kind("file");

@@ -377,6 +377,8 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     }
     if (ok && !wavFile.empty() && m.mixer) ok = WriteWav(wavFile, *m.mixer, NowNs(m), e);
     if (!ok) error = e;
+    if (std::string words = RunErrorExplanation(m); !words.empty())
+        std::cerr << "pcrun: " << options.programName << ": " << words << "\n";
     return status;
 }
 

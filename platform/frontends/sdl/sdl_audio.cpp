@@ -130,6 +130,7 @@ void SdlAudio::Close() {
 machine::MachineConfig SdlAudio::OpenForMachine() {
     std::string error;
     bool sound = Open(error);
+    whyNone_ = sound ? std::string() : error.empty() ? std::string("no reason given") : error;
     machine::MachineConfig config;
     config.clock = machine::ClockKind::Real;
     config.hasAudio = sound;

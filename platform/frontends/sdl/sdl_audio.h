@@ -26,13 +26,17 @@ public:
 
     // Opens the device and describes the machine a real front end runs: the real clock, and
     // the sound devices (speaker, FM card, music) only when there is a device to hear them.
-    // A missing device is not told: the program's own menus show what the machine has.
+    // A missing device is not told here: the program's own menus show what the machine has,
+    // and WhyNone keeps the reason for the line after the run.
     machine::MachineConfig OpenForMachine();
+    // Why OpenForMachine found no device; empty when it found one.
+    const std::string& WhyNone() const { return whyNone_; }
 
     struct Feed;
 
 private:
     std::unique_ptr<Feed> feed_;
+    std::string whyNone_;
 };
 
 }  // namespace pc::frontends

@@ -486,6 +486,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
     if (code != 0) ReportFailure(name, m, program);
+    ExplainRun(name, m, audio.WhyNone());
     return code;
 }
 

@@ -571,6 +571,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     // own end its last screen stays readable below the command line.
     if (endSignal == 0) WriteAll(STDOUT_FILENO, FinalScreenText(m, caps));
     if (!program.Failure().empty()) std::cerr << name << ": " << program.Failure() << "\n";
+    ExplainRun(name, m, audio.WhyNone());
     return endSignal ? 128 + endSignal : code;
 }
 
