@@ -10,24 +10,17 @@
 # the form editor's paces (its spinner changes the screen 50 times a second, the timer ticks,
 # the sound device takes its buffers), for comparison with the form editor's figure.
 #
-#   bench/appgen_cpu.sh [BINARY]
+#   bench/appgen_cpu.sh [BUILD_DIR]
 #
-# BINARY defaults to build/appgen/appgen. BENCH_SECONDS sets the length of a measurement (10 s).
+# BUILD_DIR defaults to build/; the generator is its appgen/appgen, the floor program its
+# bench/bench_pace_floor. BENCH_SECONDS sets the length of a measurement (10 s).
 # Needs xvfb-run, xdotool and tmux.
 set -eu
+. "$(dirname "$0")/thread_cpu.sh"
 if [ "${1:-}" != --in-window ]; then
-    program=${1:-build/appgen/appgen}
-    case $program in /*) ;; *) program=$(pwd)/$program ;; esac
-    [ -f "$program" ] && [ -x "$program" ] || { echo "appgen_cpu: no program at $program (build first)" >&2; exit 1; }
-    for tool in xvfb-run xdotool tmux; do
-        command -v $tool >/dev/null || { echo "appgen_cpu: $tool is not installed" >&2; exit 1; }
-    done
-    folder=$(mktemp -d)
-    trap 'rm -rf "$folder"' EXIT
-    seconds=${BENCH_SECONDS:-10}
+    bench_start appgen_cpu appgen/appgen "${1:-}"
     export program folder seconds
 fi
-. "$(dirname "$0")/thread_cpu.sh"
 
 tour() {
     # Title 1.2 s up, 1.5 s shown, 1.2 s down; the menu 1.2 s up; the sweep 0.75 s.
@@ -66,4 +59,4 @@ echo "in a window on a 1024x768 desktop, SDL's dummy sound device:"
 run_in_window 1024x768
 echo "in an 80x25 terminal (tmux), SDL's dummy sound device:"
 run_in_terminal
-pace_floor_in_terminal "$(dirname "$program")/../bench/bench_pace_floor"
+pace_floor_in_terminal "$build/bench/bench_pace_floor"

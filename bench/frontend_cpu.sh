@@ -12,24 +12,14 @@
 # playing, for comparison. BENCH_SECONDS sets the length of a measurement (10 s). Needs
 # xvfb-run, xdotool and tmux.
 set -eu
+. "$(dirname "$0")/thread_cpu.sh"
 if [ "${1:-}" != --in-window ]; then
-    top=$(cd "$(dirname "$0")/.." && pwd)
-    build=${1:-$top/build}
-    case $build in /*) ;; *) build=$(pwd)/$build ;; esac
-    program=$build/viewer/morvanti
-    [ -f "$program" ] && [ -x "$program" ] || { echo "frontend_cpu: no viewer at $program (build first)" >&2; exit 1; }
-    for tool in xvfb-run xdotool tmux; do
-        command -v $tool >/dev/null || { echo "frontend_cpu: $tool is not installed" >&2; exit 1; }
-    done
-    folder=$(mktemp -d)
-    trap 'rm -rf "$folder"' EXIT
+    bench_start frontend_cpu viewer/morvanti "${1:-}"
     # The pack as the build made it, with its tunes and pictures.
     cp "$build"/examples/pack/* "$folder"/
-    seconds=${BENCH_SECONDS:-10}
     tour_kind=all
     export program folder seconds tour_kind
 fi
-. "$(dirname "$0")/thread_cpu.sh"
 
 tour() {
     pause 1  # the banner, then a second's pause before the device menu

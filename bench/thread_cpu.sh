@@ -6,13 +6,30 @@
 # the wake-ups are the thread's voluntary context switches, each a sleep that ended. On a slower
 # machine a wake-up costs more, so the wake-ups per second say as much as the share.
 #
-# A benchmark exports `program` (the binary), `folder` (where it runs, scratch files of the
-# measurement too) and `seconds`, defines a function `tour` that walks the states with
+# A benchmark calls `bench_start` for `program` (the binary), `folder` (where it runs, scratch
+# files of the measurement too) and `seconds`, and exports them; it defines a function `tour` that walks the states with
 # `press KEY...`, `pause SECONDS` and `measure STATE-NAME`, and calls `run_in_window` and
 # `run_in_terminal`; run with --in-window, it calls `window_tour` instead. Key names are tmux's
 # (Enter, Space, Escape, F2, Down, a); the window translates them for xdotool.
 
 settle=2  # seconds a state is left alone before it is measured
+
+# bench_start NAME PROGRAM [BUILD_DIR]: `build` (BUILD_DIR, by default the tree's build/),
+# `program` (PROGRAM inside it), a fresh `folder` removed at the end, and `seconds`
+# (BENCH_SECONDS, 10); stops with a line naming the benchmark when the program or a tool is
+# missing.
+bench_start() {
+    build=${3:-$(cd "$(dirname "$0")/.." && pwd)/build}
+    case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+    program=$build/$2
+    [ -f "$program" ] && [ -x "$program" ] || { echo "$1: no program at $program (build first)" >&2; exit 1; }
+    for tool in xvfb-run xdotool tmux; do
+        command -v $tool >/dev/null || { echo "$1: $tool is not installed" >&2; exit 1; }
+    done
+    folder=$(mktemp -d)
+    trap 'rm -rf "$folder"' EXIT
+    seconds=${BENCH_SECONDS:-10}
+}
 
 # thread_snapshot PID: one line a thread: its id, name, nanoseconds run and sleeps so far.
 thread_snapshot() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -29,13 +30,26 @@ FUZZ_UNCOVERED void CheckRefusal(const MemoryPack* pack, const std::string& erro
         if (c < 0x20 || c > 0x7E) fuzz::Fail("a reason that is not one printable line");
 }
 
-FUZZ_UNCOVERED bool IsProgram(const std::string& name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext;
-    for (char c : name.substr(dot + 1)) ext += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-    return ext == "EXE" || ext == "COM" || ext == "BAT";
+// The extensions DOS runs, kept here apart from the pack's own rule so that the two can
+// disagree and be caught.
+constexpr std::string_view kProgramExtensions[] = {"EXE", "COM", "BAT"};
+
+FUZZ_UNCOVERED bool SameLetters(std::string_view name, std::string_view capitals) {
+    if (name.size() != capitals.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if ((name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]) != capitals[i]) return false;
+    return true;
+}
+
+// A name, as the host or DOS spells it, that ends in a full stop and a program's extension in
+// any case, blanks after it aside.
+FUZZ_UNCOVERED bool NamesAProgram(std::string_view name) {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (std::string_view ext : kProgramExtensions) {
+        if (name.size() <= ext.size() || name[name.size() - ext.size() - 1] != '.') continue;
+        if (SameLetters(name.substr(name.size() - ext.size()), ext)) return true;
+    }
+    return false;
 }
 
 FUZZ_UNCOVERED void CheckNames(const MemoryPack& pack) {
@@ -46,7 +60,7 @@ FUZZ_UNCOVERED void CheckNames(const MemoryPack& pack) {
             f.hostName.find_first_of(std::string("/\0", 2)) != std::string::npos)
             fuzz::Fail("a name that leads out of the pack");
         if (i > 0 && !(pack.files[i - 1].hostName < f.hostName)) fuzz::Fail("names out of order or twice");
-        if (!f.directory && IsProgram(f.hostName)) fuzz::Fail("a program in the pack");
+        if (!f.directory && NamesAProgram(f.hostName)) fuzz::Fail("a program in the pack");
         if (f.directory && !f.bytes.empty()) fuzz::Fail("a folder with bytes");
         total += f.bytes.size();
     }
@@ -83,6 +97,8 @@ FUZZ_UNCOVERED void CheckDosView(const MemoryPack& pack) {
     for (int r = pc::FindFirst("*.*", pc::attr::kAnyFile, rec); r == 0; r = pc::FindNext(rec)) {
         if (!IsDosName(rec.name) || !seen.insert(rec.name).second) fuzz::Fail("a name that is no 8.3 name, or twice");
         if (!(rec.attributes & pc::attr::kReadOnly)) fuzz::Fail("a name of the pack that is not read-only");
+        if (!(rec.attributes & pc::attr::kDirectory) && NamesAProgram(rec.name))
+            fuzz::Fail("a program in the pack's DOS view");
         CheckOpens(pack, rec.name, rec.attributes);
     }
     if (seen.size() != pack.view->names.size()) fuzz::Fail("a name of the pack not listed");

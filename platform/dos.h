@@ -36,7 +36,10 @@ struct SearchRec {
 int FindFirst(std::string_view pattern, uint8_t attrMask, SearchRec& rec);  // 0 or 18
 int FindNext(SearchRec& rec);
 
-// A text file: lines end with CR LF; reading stops before CR and at Ctrl-Z.
+// The end mark of a text (Ctrl+Z): reading a text file stops at the first one.
+constexpr uint8_t kTextEndMark = 0x1A;
+
+// A text file: lines end with CR LF; reading stops before CR and at the end mark.
 // Only regular files open. A created file is a fresh regular file of the current directory:
 // a link of that name is replaced, never written through, and a name held by anything else
 // (a pipe, a device, a directory) is refused with access denied.

@@ -12,7 +12,6 @@ constexpr uint8_t kCharacterData = 1;
 constexpr uint8_t kAnsiMation = 2;  // the last character file type the flags are defined for
 constexpr uint8_t kNonBlink = 0x01;
 constexpr uint64_t kCommentIdBytes = 5, kCommentLineBytes = 64;
-constexpr uint8_t kEndMark = 0x1A;  // Ctrl+Z: the text display stops at the first one
 constexpr size_t kScanBlockBytes = 16 * 1024;
 
 uint16_t Word(const std::array<uint8_t, kSauceRecordBytes>& r, size_t at) {
@@ -33,7 +32,7 @@ bool EndMarkBefore(pc::BlockFile& f, uint64_t end) {
         size_t want = static_cast<size_t>(end - start), got = 0;
         if (pc::TrySeek(f, start) != 0 || pc::TryBlockRead(f, block.data(), want, got) != 0 || got != want)
             return false;
-        if (std::memchr(block.data(), kEndMark, want) != nullptr) return true;
+        if (std::memchr(block.data(), pc::kTextEndMark, want) != nullptr) return true;
         end = start;
     }
     return false;

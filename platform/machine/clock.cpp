@@ -61,6 +61,15 @@ void ClearDebt(Clock& c) {
     c.owed.store(false, std::memory_order_relaxed);
 }
 
+// The debt ends with a short pause: nothing has polled or run since the pause joined it.
+bool DebtEndsWithPause(const Clock& c) { return c.debtNs == c.afterPauseNs; }
+
+// A pause that joins the debt instead of being slept now: a short one on the real clock, in the
+// program's flow, right after polls (a loop that polls and pauses in turn).
+bool PauseJoinsDebt(const Clock& c, int64_t ns) {
+    return c.kind == ClockKind::Real && !runningTickHandler && ns <= kShortPauseNs && !DebtEndsWithPause(c);
+}
+
 void MarkOwed(Clock& c) {
     c.owed.store(true, std::memory_order_relaxed);
     c.pollCheckNs = kWaitingStepNs;
@@ -80,7 +89,7 @@ void SleepWaiting(Machine& m) {
     Clock& c = m.clock;
     int64_t now = NowNs(m);
     // The last poll: now, or before the pause that ended the run.
-    int64_t lastPoll = now + (c.debtNs != c.afterPauseNs ? c.debtNs : c.lastPollNs);
+    int64_t lastPoll = now + (DebtEndsWithPause(c) ? c.lastPollNs : c.debtNs);
     int64_t deadline = now + c.debtNs;
     ClearDebt(c);
     KeyboardBuffer& k = m.keyboard;
@@ -178,9 +187,8 @@ int64_t BusyNowNs(Machine& m) {
 
 void Pause(Machine& m, int64_t ns) {
     Clock& c = m.clock;
-    // A short pause right after polls (a loop that polls and pauses in turn) joins the debt;
-    // any other pause is slept now, with the debt.
-    if (c.kind == ClockKind::Virtual || runningTickHandler || ns > kShortPauseNs || c.debtNs == c.afterPauseNs) {
+    // Any pause but one that joins the debt is slept now, with the debt.
+    if (!PauseJoinsDebt(c, ns)) {
         AdvanceNs(m, ns);
         return;
     }

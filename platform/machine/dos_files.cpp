@@ -609,7 +609,7 @@ std::string ReadPiece(TextFile& f, size_t maxCount) {
         // The run of ordinary bytes in the buffer goes over in one append.
         size_t start = in.pos, end = start;
         size_t limit = std::min(in.len, start + (maxCount - piece.size()));
-        while (end < limit && in.buffer[end] != 13 && in.buffer[end] != 26) ++end;
+        while (end < limit && in.buffer[end] != 13 && in.buffer[end] != kTextEndMark) ++end;
         piece.append(reinterpret_cast<const char*>(in.buffer.data() + start), end - start);
         in.pos = end;
         if (end < limit) break;  // before a CR or a Ctrl-Z
@@ -621,7 +621,7 @@ void SkipLine(TextFile& f) {
     TextFile::Impl& in = Input(f);
     for (;;) {
         int c = in.Peek();
-        if (c < 0 || c == 26) return;
+        if (c < 0 || c == kTextEndMark) return;
         ++in.pos;
         if (c == 13) {
             if (in.Peek() == 10) ++in.pos;
@@ -638,12 +638,12 @@ std::string ReadLine(TextFile& f) {
 
 bool Eof(TextFile& f) {
     int c = Input(f).Peek();
-    return c < 0 || c == 26;
+    return c < 0 || c == kTextEndMark;
 }
 
 bool Eoln(TextFile& f) {
     int c = Input(f).Peek();
-    return c < 0 || c == 13 || c == 26;
+    return c < 0 || c == 13 || c == kTextEndMark;
 }
 
 namespace {

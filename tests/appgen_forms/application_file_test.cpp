@@ -20,16 +20,11 @@ namespace {
 using namespace appgen;
 namespace fs = std::filesystem;
 
+using test_support::Listing;
 using test_support::Slurp;
 
 std::string Expected(const std::string& name) {
     return Slurp(fs::path(SOURCE_DIR) / "tests/appgen_forms/expected" / name);
-}
-
-std::set<std::string> Listing(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
 }
 
 // The file's lines without their CR LF.

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_support::Listing;
 using test_support::Slurp;
 
-using scenario::Listing;
 using scenario::Row;
 using scenario::Script;
 

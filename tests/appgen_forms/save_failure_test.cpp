@@ -26,13 +26,8 @@ namespace {
 using namespace appgen;
 namespace fs = std::filesystem;
 
+using test_support::Listing;
 using test_support::Slurp;
-
-std::set<std::string> Listing(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -1,19 +1,10 @@
-// What the generator's scenario tests share: a directory's names, editor keys as pcrun script
-// tokens, and a text dump's row.
+// What the generator's scenario tests share: editor keys as pcrun script tokens, and a text
+// dump's row.
 #pragma once
-#include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace scenario {
-
-// Every name in the directory, hidden ones included.
-inline std::set<std::string> Listing(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Editor keys ("\r" Enter) as pcrun script tokens.
 inline std::string Script(const std::string& keys) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,17 +12,12 @@
 #include "tests/frontends/e2e_support.h"
 #include "tests/frontends/tmux_pane.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
 
 namespace pc::frontends {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::set<std::string> Listing(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
-    return names;
-}
+using test_support::Listing;
 
 class FileSizeLimit : public ::testing::Test {
 protected:

@@ -144,9 +144,7 @@ TEST_F(GifViewTest, ThePictureIsUpWhileTheKeyIsAwaited) {
     EXPECT_EQ(row1, (std::vector<uint8_t>{5, 6, 7, 8}));
     EXPECT_EQ(red1, 17 >> 2);
     // The screen goes black before the picture's table comes in; the file is read twice.
-    std::vector<std::string> order;
-    for (const std::string& line : log) order.push_back(line.substr(line.find(' ') + 1));
-    EXPECT_EQ(order, (std::vector<std::string>{"file open PIC.GIF", "mode 13", "dac 256 0", "file open PIC.GIF",
+    EXPECT_EQ(Events(), (std::vector<std::string>{"file open PIC.GIF", "mode 13", "dac 256 0", "file open PIC.GIF",
                                                "dac 256 0", "border 2", "mode 03"}));
     EXPECT_EQ(TheMachine().video.mode.load(), 3);
 }

@@ -70,7 +70,7 @@ TEST(ArchivePack, EveryFormatGivesTheSamePack) {
                                      ArchiveFormat::TarGz, ArchiveFormat::TarXz,    ArchiveFormat::Cpio,
                                      ArchiveFormat::Iso,   ArchiveFormat::Lha};
     for (ArchiveFormat format : formats) {
-        SCOPED_TRACE(static_cast<int>(format));
+        SCOPED_TRACE(archive_maker::FormatName(format));
         Outcome o = ReadBytes(ArchiveBytes(kSmallPack, format));
         ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
         EXPECT_EQ(Names(o.read), (std::vector<std::string>{"ART.ANS", "EMPTY.TXT", "GIFS/", "long name.zen"}));
@@ -350,7 +350,7 @@ TEST(ArchivePack, ACutArchiveNeverGivesAShortFile) {
     for (ArchiveFormat format : {ArchiveFormat::Zip, ArchiveFormat::TarGz, ArchiveFormat::SevenZip}) {
         std::string whole = ArchiveBytes(kSmallPack, format);
         for (size_t size = 0; size < whole.size(); size += 1 + size / 64) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " cut at " + std::to_string(size));
+            SCOPED_TRACE(std::string(archive_maker::FormatName(format)) + " cut at " + std::to_string(size));
             Outcome o = ReadBytes(whole.substr(0, size));
             if (o.result != ArchiveResult::Read) {
                 EXPECT_FALSE(o.error.empty());

@@ -35,11 +35,7 @@ protected:
         config.fileFaults.error[static_cast<size_t>(op)] = error;
         Reset(config);
     }
-    std::set<std::string> Listing() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(scratch.Path())) names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Listing() const { return test_support::Listing(scratch.Path()); }
     std::vector<std::string> FileEvents() const {
         std::vector<std::string> out;
         for (const std::string& e : Events())

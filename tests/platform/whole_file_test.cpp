@@ -21,11 +21,7 @@ using test_support::Slurp;
 class WholeFiles : public MachineTest {
 protected:
     static void Make(const std::string& name, const std::string& contents) { test_support::WriteFile(name, contents); }
-    std::set<std::string> Listing() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(scratch.Path())) names.insert(e.path().filename().string());
-        return names;
-    }
+    std::set<std::string> Listing() const { return test_support::Listing(scratch.Path()); }
     ScratchDirectory scratch{true};
 };
 

@@ -1,5 +1,5 @@
 // Whole files for tests: read one, write one, split text into lines, ask whether a path exists,
-// quote a path for sh.
+// list a directory's names, quote a path for sh.
 #pragma once
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // Whether anything is at the path, a dangling link included.
 inline bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Every name in the directory, hidden ones included.
+inline std::set<std::string> Listing(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 // A word for sh that stands for the text as it is, quotes and blanks included.
 inline std::string ShellQuoted(const std::string& s) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "tests/support/event_log.h"
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -22,24 +23,11 @@ protected:
     pc::machine::Machine& M() { return pc::machine::TheMachine(); }
 
     // The log lines without their time stamps.
-    std::vector<std::string> Events() const {
-        std::vector<std::string> out;
-        for (const std::string& line : log) out.push_back(line.substr(line.find(' ') + 1));
-        return out;
-    }
+    std::vector<std::string> Events() const { return test_support::Details(log); }
 
     // The log lines of one kind, without their kind, each with its time in ms when timed.
     std::vector<std::string> EventsOf(std::string_view kind, bool timed = false) const {
-        std::vector<std::string> out;
-        for (const std::string& line : log) {
-            size_t space = line.find(' ');
-            std::string_view rest = std::string_view(line).substr(space + 1);
-            if (rest.substr(0, kind.size()) != kind || rest.size() <= kind.size() || rest[kind.size()] != ' ')
-                continue;
-            std::string details(rest.substr(kind.size() + 1));
-            out.push_back(timed ? line.substr(0, space) + " " + details : details);
-        }
-        return out;
+        return test_support::EventsOfKind(log, kind, timed);
     }
 
     // One row of the text screen as its characters.

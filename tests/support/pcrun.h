@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/frontends/headless/command_line.h"
+#include "tests/support/event_log.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
@@ -32,17 +33,28 @@ struct PcrunScript {
     int timeoutSeconds = 0;   // a run that hangs is ended after this long; 0 for no limit
 };
 
-// Runs the script; gives the exit status, or -1 when the run did not end by itself.
-inline int RunPcrun(const PcrunScript& run) {
+// The sh command of a run: its variables, `wrapper` (a command pcrun runs under, or nothing), the
+// time limit, pcrun in the run's directory with its keys, `outputs` (pcrun's options for the end
+// screen and the log), the other options and the program. Where the run's own output goes is
+// the caller's to add.
+inline std::string PcrunCommand(const PcrunScript& run, const std::string& wrapper, const std::string& outputs) {
     // Appended piece by piece: GCC 12 warns falsely about a literal plus a string at -O2.
     std::string command = run.environment;
+    if (!wrapper.empty()) command.append(" ").append(wrapper);
     if (run.timeoutSeconds > 0) command.append(" timeout -k 5 ").append(std::to_string(run.timeoutSeconds));
     command.append(" ").append(ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun"));
     command.append(" -C ").append(ShellQuoted(run.dir));
     command.append(" -k ").append(ShellQuoted(run.keys));
-    command.append(" --text ").append(ShellQuoted(run.out + "/end.txt"));
-    command.append(" --log ").append(ShellQuoted(run.out + "/run.log"));
+    command.append(" ").append(outputs);
     command.append(" ").append(run.options).append(" ").append(run.program);
+    return command;
+}
+
+// Runs the script; gives the exit status, or -1 when the run did not end by itself.
+inline int RunPcrun(const PcrunScript& run) {
+    std::string outputs = "--text ";
+    outputs.append(ShellQuoted(run.out + "/end.txt")).append(" --log ").append(ShellQuoted(run.out + "/run.log"));
+    std::string command = PcrunCommand(run, "", outputs);
     command.append(" > ").append(ShellQuoted(run.out + "/stderr")).append(" 2>&1");
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -53,12 +65,7 @@ inline int RunPcrun(const PcrunScript& run) {
 // `printed`; standard error goes to out/stderr. Gives the exit status, or -1 when the run did
 // not end by itself.
 inline int RunPcrunUnderFileSizeLimit(const PcrunScript& run, uint64_t bytes, std::string& printed) {
-    std::string command = run.environment + " " + UnderFileSizeLimit(bytes);
-    if (run.timeoutSeconds > 0) command.append(" timeout -k 5 ").append(std::to_string(run.timeoutSeconds));
-    command.append(" ").append(ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun"));
-    command.append(" -C ").append(ShellQuoted(run.dir));
-    command.append(" -k ").append(ShellQuoted(run.keys));
-    command.append(" --text /dev/stdout --log /dev/stdout ").append(run.options).append(" ").append(run.program);
+    std::string command = PcrunCommand(run, UnderFileSizeLimit(bytes), "--text /dev/stdout --log /dev/stdout");
     command.append(" 2> ").append(ShellQuoted(run.out + "/stderr"));
     printed.clear();
     FILE* pipe = popen(command.c_str(), "r");
@@ -105,27 +112,6 @@ inline std::string Cells(const std::string& row, int column, int count) {
     return s;
 }
 
-// The time of a log line, in ms.
-inline long TimeOf(const std::string& event) { return std::stol(event); }
-
-// The log lines of a kind, without their times and their kind.
-inline std::vector<std::string> EventsOfKind(const std::vector<std::string>& events, std::string_view kind) {
-    std::vector<std::string> found;
-    for (const std::string& e : events) {
-        std::string_view rest = std::string_view(e).substr(e.find(' ') + 1);
-        if (rest.size() > kind.size() && rest.substr(0, kind.size()) == kind && rest[kind.size()] == ' ')
-            found.emplace_back(rest.substr(kind.size() + 1));
-    }
-    return found;
-}
-
-// The log lines without their times.
-inline std::vector<std::string> Details(const std::vector<std::string>& events) {
-    std::vector<std::string> found;
-    for (const std::string& e : events) found.push_back(e.substr(e.find(' ') + 1));
-    return found;
-}
-
 // A scenario test of one program through the pcrun binary: a scratch directory it runs in, one
 // for the results, and what the last run left there: the end screen and the event log.
 class PcrunScenario : public ::testing::Test {
@@ -159,9 +145,9 @@ protected:
         return std::find(found.begin(), found.end(), details) != found.end();
     }
     // The times of the log lines of a kind, of those whose details are these when given.
-    std::vector<long> TimesOf(const std::string& kind) const { return Times(kind, nullptr); }
+    std::vector<long> TimesOf(const std::string& kind) const { return TimesOfKind(events, kind); }
     std::vector<long> TimesOf(const std::string& kind, const std::string& details) const {
-        return Times(kind, &details);
+        return TimesOfKind(events, kind, &details);
     }
     // The log lines without their times.
     std::vector<std::string> Details() const { return test_support::Details(events); }
@@ -178,19 +164,6 @@ protected:
     std::vector<std::string> screen, events;
 
 private:
-    std::vector<long> Times(const std::string& kind, const std::string* details) const {
-        std::vector<long> times;
-        for (const std::string& e : events) {
-            std::string_view rest = std::string_view(e).substr(e.find(' ') + 1);
-            if (rest.substr(0, kind.size()) != kind) continue;
-            rest.remove_prefix(kind.size());
-            bool ofKind = rest.empty() || rest[0] == ' ';
-            if (ofKind && (details == nullptr || (!rest.empty() && rest.substr(1) == *details)))
-                times.push_back(TimeOf(e));
-        }
-        return times;
-    }
-
     std::string program_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/mod_player.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "tests/support/event_log.h"
 #include "tests/support/mods.h"
 #include "tests/support/scratch_directory.h"
 #include "viewer/music_player.h"
@@ -27,7 +28,7 @@ protected:
     }
     pc::machine::Machine& Machine(pc::machine::MachineConfig config) {
         pc::machine::Machine& m = pc::machine::ResetMachine(config);
-        m.hooks.logLine = [this](std::string_view line) { log.emplace_back(line.substr(line.find(' ') + 1)); };
+        m.hooks.logLine = [this](std::string_view line) { log.emplace_back(test_support::ParseLogLine(line).event); };
         return m;
     }
     ScratchDirectory scratch{true};

@@ -27,14 +27,9 @@ using test_support::ArchiveEntry;
 using test_support::ArchiveFormat;
 using test_support::EntryKind;
 using test_support::FileEntry;
+using test_support::Listing;
 using test_support::ShellQuoted;
 using test_support::Slurp;
-
-std::set<std::string> Listing(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
 
 // Runs morvanti or appgen in root/work, with root/own as their private place; everything
 // else the run writes goes to `out`.

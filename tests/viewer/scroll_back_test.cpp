@@ -9,8 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
-#include "tests/support/machine_fixture.h"
-#include "viewer/viewer_state.h"
+#include "tests/support/viewer_fixture.h"
 
 namespace {
 
@@ -26,11 +25,10 @@ struct View {
     bool promptShown = false;
 };
 
-class ScrollBack : public MachineTest {
+class ScrollBack : public ViewerTest {
 protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        viewer::ResetViewer();
+        ViewerTest::SetUp();
         pc::ClearScreen();
     }
 
@@ -108,8 +106,7 @@ TEST_F(ScrollBack, EveryOtherKeyEndsThePromptAtOnce) {
                               {0, pc::scan::kDel}};
     for (const KeyPair& k : enders) {
         SCOPED_TRACE("key " + std::to_string(k.character) + "/" + std::to_string(k.scanCode));
-        Reset({});
-        viewer::ResetViewer();
+        StartViewer({});
         pc::ClearScreen();
         Piece(40);
         std::vector<View> views = Prompt({k});

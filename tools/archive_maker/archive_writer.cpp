@@ -220,6 +220,20 @@ bool WriteOne(Format format, const std::vector<Entry>& entries, const std::strin
 
 }  // namespace
 
+const char* FormatName(Format format) {
+    switch (format) {
+        case Format::Zip: return "ZIP";
+        case Format::SevenZip: return "7z";
+        case Format::Tar: return "tar";
+        case Format::TarGz: return "tar.gz";
+        case Format::TarXz: return "tar.xz";
+        case Format::Cpio: return "cpio";
+        case Format::Iso: return "ISO 9660";
+        case Format::Lha: return "LHA";
+    }
+    return "?";
+}
+
 bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string& bytes, std::string& error) {
     if (format == Format::Lha) return WriteLha(entries, bytes, error);
     bool encrypted = false;

@@ -13,6 +13,9 @@ namespace archive_maker {
 // folder is seen from the names of its files.
 enum class Format { Zip, SevenZip, Tar, TarGz, TarXz, Cpio, Iso, Lha };
 
+// The format's name, for a test's trace.
+const char* FormatName(Format format);
+
 struct Entry {
     enum class Kind { File, Directory, Symlink, Hardlink, Fifo, CharDevice, BlockDevice };
     std::string name{};
