@@ -70,7 +70,7 @@ TEST(TerminalCaps, TheTitleGoesWhereTheEntryOrTheFamilySays) {
     };
     const Case cases[] = {
         {"tmux-256color", "\x1b]0;", "\x07", "\x1b[22;0t", "\x1b[23;0t"},  // its status line, and a stack
-        {"xterm-256color", "\x1b]2;", "\x07", "\x1b[22;0t", "\x1b[23;0t"},
+        {"xterm-256color", "\x1b]2;", "\x07", "", ""},  // its second screen keeps the title itself
         {"screen-256color", "\x1b]2;", "\x07", "", ""},  // no stack to give the old title back
         {"rxvt-unicode-256color", "\x1b]2;", "\x07", "", "\x1b]2;\x07"},  // its status line, ended
         {"xterm-no-such-entry", "\x1b]2;", "\x07", "\x1b[22;0t", "\x1b[23;0t"},  // the family alone

@@ -87,7 +87,9 @@ void TitleOf(const char* term, bool entryLoaded, TerminalCaps& caps) {
         caps.titleStart = "\x1b]2;";
         caps.titleEnd = "\x07";
     }
-    if (stack && !caps.titleStart.empty()) {
+    // xterm's own entry pushes the title as it enters the second screen and pops it as it leaves.
+    const bool entryKeepsTitle = caps.enterScreen.find("\x1b[22;") != std::string::npos;
+    if (stack && !caps.titleStart.empty() && !entryKeepsTitle) {
         caps.titlePush = "\x1b[22;0t";
         caps.titlePop = "\x1b[23;0t";
     }
