@@ -113,6 +113,12 @@ void Close(BlockFile& f);
 int TryErase(std::string_view name);
 void Erase(std::string_view name);
 
+// The program shows a piece or picture from a file of the current directory: the front ends
+// name the file (its real name, not its alias) with the SAUCE title and author given (code page
+// 437 text, empty when there is none) in their titles, until ShowingNothing.
+void ShowingFile(std::string_view dosName, std::string_view title, std::string_view author);
+void ShowingNothing();
+
 struct Date {
     uint16_t year = 0;
     uint8_t month = 0, day = 0, dayOfWeek = 0;

@@ -267,17 +267,20 @@ void AnsiWrite(std::string_view text) {
 }
 
 // What stays changed while a piece is on the screen, its prompt included, and goes back at
-// any end of it: the rows that scroll off are kept, and a SAUCE record that asks for iCE
-// colours turns the blink off.
+// any end of it: the rows that scroll off are kept, a SAUCE record that asks for iCE colours
+// turns the blink off, and the platform is told which file is shown, with the record's title
+// and author.
 class PieceOnScreen {
 public:
     explicit PieceOnScreen(std::string_view fileName) {
         std::optional<SauceRecord> sauce = ReadSauce(fileName);
         iceColours_ = sauce && WantsIceColours(*sauce);
         if (iceColours_) pc::BiosSetBlink(false);
+        pc::ShowingFile(fileName, sauce ? sauce->title : "", sauce ? sauce->author : "");
         StartKeepingRows();
     }
     ~PieceOnScreen() {
+        pc::ShowingNothing();
         StopKeepingRows();
         if (iceColours_) pc::BiosSetBlink(true);
     }

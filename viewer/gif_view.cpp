@@ -94,6 +94,13 @@ void ViewGif(const std::string& entry) {
     GifWork().paletteBuffer.fill(0);
     LoadPalette(256);
 
+    // Shown from here to the key that ends the viewing, also when the program ends meanwhile.
+    struct PictureOnScreen {
+        explicit PictureOnScreen(const std::string& name) { pc::ShowingFile(name, {}, {}); }
+        ~PictureOnScreen() { pc::ShowingNothing(); }
+        PictureOnScreen(const PictureOnScreen&) = delete;
+        PictureOnScreen& operator=(const PictureOnScreen&) = delete;
+    } picture(entry);
     GifResult result;
     {
         std::unique_ptr<uint8_t[]> fileBuffer(new (std::nothrow) uint8_t[kGifFileBufferBytes]);

@@ -40,9 +40,21 @@ bool EndMarkBefore(pc::BlockFile& f, uint64_t end) {
 
 }  // namespace
 
+// A text field of the record: blanks or NULs pad it.
+std::string TextField(const std::array<uint8_t, kSauceRecordBytes>& tail, size_t at, size_t size) {
+    std::string text(reinterpret_cast<const char*>(tail.data() + at), size);
+    size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
 std::optional<SauceRecord> ParseSauce(const std::array<uint8_t, kSauceRecordBytes>& tail, uint64_t fileSize) {
     if (fileSize < kSauceRecordBytes || std::memcmp(tail.data(), "SAUCE00", 7) != 0) return std::nullopt;
     SauceRecord r;
+    r.title = TextField(tail, 7, 35);
+    r.author = TextField(tail, 42, 20);
+    r.group = TextField(tail, 62, 20);
+    r.date = TextField(tail, 82, 8);
     r.fileSize = DoubleWord(tail, 90);
     r.dataType = tail[94];
     r.fileType = tail[95];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace viewer {
@@ -11,6 +12,8 @@ namespace viewer {
 constexpr size_t kSauceRecordBytes = 128;
 
 struct SauceRecord {
+    // Code page 437 text, its trailing blanks and NULs trimmed; the date as CCYYMMDD.
+    std::string title, author, group, date;
     uint32_t fileSize = 0;  // the art without end mark, comments and record, as the record says
     uint8_t dataType = 0, fileType = 0;
     uint16_t width = 0, lines = 0;  // TInfo1 and TInfo2 of text art

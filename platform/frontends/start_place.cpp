@@ -73,6 +73,23 @@ int ReadArchiveFile(const std::string& path, const machine::ArchiveLimits& limit
     return 0;
 }
 
+// The last part of a path, its trailing slashes left out; empty for "." and "..", which name
+// the directory only through the current one.
+std::string BaseName(const std::string& path) {
+    size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? "" : "/";
+    size_t start = path.find_last_of('/', end);
+    std::string base = path.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return base == "." || base == ".." ? "" : base;
+}
+
+std::string CurrentDirectoryName() {
+    std::string path(4096, '\0');
+    if (!getcwd(path.data(), path.size())) return {};
+    path.resize(std::strlen(path.c_str()));
+    return BaseName(path);
+}
+
 }  // namespace
 
 int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
@@ -80,7 +97,10 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
     place = {};
     std::optional<std::string> given;
     if (!OnePath(args, kind, given, error)) return kPlaceUsageStatus;
-    if (!given) return 0;
+    if (!given) {
+        place.name = CurrentDirectoryName();
+        return 0;
+    }
     const std::string& path = *given;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -91,12 +111,19 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
         error = std::string(kind.archives ? "no such directory or archive: " : "no such directory: ") + Quoted(path);
         return kPlaceUsageStatus;
     }
-    if (S_ISDIR(st.st_mode)) return EnterDirectory(path, error);
+    if (S_ISDIR(st.st_mode)) {
+        int status = EnterDirectory(path, error);
+        place.name = BaseName(path);
+        if (status == 0 && place.name.empty()) place.name = CurrentDirectoryName();
+        return status;
+    }
     if (!kind.archives) {
         error = Quoted(path) + " is not a directory";
         return kPlaceUsageStatus;
     }
-    return ReadArchiveFile(path, limits, place, error);
+    int status = ReadArchiveFile(path, limits, place, error);
+    place.name = BaseName(path);
+    return status;
 }
 
 }  // namespace pc::frontends

@@ -14,6 +14,9 @@ namespace pc::frontends {
 
 struct StartPlace {
     std::shared_ptr<const machine::MemoryPack> pack;  // an archive's files; none: the current directory
+    // The place's name as given: the archive's file name or the directory's base name (the
+    // current directory's when none or "." was given), for the front ends' titles.
+    std::string name;
 };
 
 // Exit statuses of a place that cannot be had: a wrong or missing argument, or an archive

@@ -4,15 +4,16 @@
 
 namespace pc::machine {
 
-void PushKey(Machine& m, uint8_t character, uint8_t scanCode) {
+bool PushKey(Machine& m, uint8_t character, uint8_t scanCode) {
     {
         std::lock_guard<std::mutex> hold(m.keyboard.lock);
         // A full buffer drops the key, as the BIOS does.
-        if (m.keyboard.keys.size() >= kKeyBufferSlots) return;
+        if (m.keyboard.keys.size() >= kKeyBufferSlots) return false;
         m.keyboard.keys.push_back({character, scanCode});
         m.keyboard.waiting.store(true, std::memory_order_release);
     }
     m.keyboard.arrived.notify_all();
+    return true;
 }
 
 bool KeyWaiting(Machine& m) { return m.keyboard.waiting.load(std::memory_order_acquire); }
@@ -44,6 +45,8 @@ uint8_t ReadKey() {
     Machine& m = TheMachine();
     for (;;) {
         CheckEnd(m);
+        bool tookKey = false;
+        uint8_t character = 0;
         {
             std::lock_guard<std::mutex> hold(m.keyboard.lock);
             KeyboardBuffer& k = m.keyboard;
@@ -61,8 +64,14 @@ uint8_t ReadKey() {
                     k.pendingScan = key.scanCode;
                 }
                 k.waiting.store(k.scanPending || !k.keys.empty(), std::memory_order_release);
-                return key.character;
+                tookKey = true;
+                character = key.character;
             }
+        }
+        if (tookKey) {
+            // Outside the buffer's lock: the front end pushes into the room made.
+            if (m.hooks.keyTaken) m.hooks.keyTaken();
+            return character;
         }
         if (m.hooks.keyboardEmpty) {
             m.hooks.keyboardEmpty();

@@ -46,6 +46,11 @@ void MarkChanged(Machine& m) {
     if (!m.changed.exchange(true, std::memory_order_relaxed) && m.hooks.screenChanged) m.hooks.screenChanged();
 }
 
+ShownFile ShownFileNow(Machine& m) {
+    std::lock_guard<std::mutex> hold(m.shown.lock);
+    return m.shown.file;
+}
+
 namespace {
 
 // A byte that is not printable ASCII goes into the log as \xHH and a backslash as \\, so

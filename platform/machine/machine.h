@@ -240,6 +240,22 @@ struct Hooks {
     // need not wake for it; never from a timer tick.
     std::function<void()> programRests;
     std::function<void(std::string_view)> logLine;  // a finished event log line
+    // The program took a key from the keyboard buffer, which has room again: a front end hands
+    // over what it keeps of a paste. Called on the program's flow, with no lock held.
+    std::function<void()> keyTaken;
+};
+
+// --- what the program says it shows -----------------------------------------------------------
+// The file of the pack a piece or picture on the screen comes from, for the front ends' titles:
+// its real name (not its alias) and the title and author its SAUCE record gives, as code page
+// 437 bytes. An empty name: nothing of the pack is shown.
+struct ShownFile {
+    std::string hostName, title, author;
+};
+struct ShownFileState {
+    std::mutex lock;
+    ShownFile file;                     // under the lock
+    std::atomic<uint64_t> changes{0};   // counts each change, so a front end looks only then
 };
 
 // --- DOS files -----------------------------------------------------------------------------
@@ -314,6 +330,7 @@ struct Machine {
     Hooks hooks;
     MusicState music;
     DosFiles files;
+    ShownFileState shown;
     std::shared_ptr<Mixer> mixer;
     std::vector<std::function<void()>> exitChain;
     // Held (through DeviceHold, on the real clock) while a port is read or written, a device behind one changes
@@ -461,7 +478,7 @@ void OplOut(Machine& m, uint16_t port, uint8_t value);
 void MarkChanged(Machine& m);
 void SetMode(Machine& m, uint16_t mode);
 void LoadDefaultPalette(Machine& m, uint16_t mode);
-void PushKey(Machine& m, uint8_t character, uint8_t scanCode);  // false when full is dropped
+bool PushKey(Machine& m, uint8_t character, uint8_t scanCode);  // false: the buffer was full, the key dropped
 bool KeyWaiting(Machine& m);
 uint8_t OplStatus(Machine& m);
 void OplWriteRegister(Machine& m, uint8_t reg, uint8_t value);
@@ -473,5 +490,8 @@ inline Byte* TextCell(Machine& m, int column, int row) {
     return &m.video.text[static_cast<size_t>(((row - 1) * 80 + (column - 1)) * 2)];
 }
 bool IsTextMode(uint16_t mode);
+
+// What the program shows now, and how many changes it has seen (any thread).
+ShownFile ShownFileNow(Machine& m);
 
 }  // namespace pc::machine

@@ -63,6 +63,32 @@ TEST(TerminalCaps, EachTypeGetsWhatItsEntrySays) {
     }
 }
 
+TEST(TerminalCaps, TheTitleGoesWhereTheEntryOrTheFamilySays) {
+    struct Case {
+        const char* term;
+        std::string start, end, push, pop;
+    };
+    const Case cases[] = {
+        {"tmux-256color", "\x1b]0;", "\x07", "\x1b[22;0t", "\x1b[23;0t"},  // its status line, and a stack
+        {"xterm-256color", "\x1b]2;", "\x07", "", ""},  // its second screen keeps the title itself
+        {"screen-256color", "\x1b]2;", "\x07", "", ""},  // no stack to give the old title back
+        {"rxvt-unicode-256color", "\x1b]2;", "\x07", "", "\x1b]2;\x07"},  // its status line, ended
+        {"xterm-no-such-entry", "\x1b]2;", "\x07", "\x1b[22;0t", "\x1b[23;0t"},  // the family alone
+        {"linux", "", "", "", ""},
+        {"vt100", "", "", "", ""},
+        {"no-such-terminal", "", "", "", ""},
+        {"xtermish", "", "", "", ""},  // a family is a whole word of the name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        TerminalCaps caps = CapsFor(c.term, nullptr);
+        EXPECT_EQ(caps.titleStart, c.start);
+        EXPECT_EQ(caps.titleEnd, c.end);
+        EXPECT_EQ(caps.titlePush, c.push);
+        EXPECT_EQ(caps.titlePop, c.pop);
+    }
+}
+
 TEST(TerminalCaps, ATerminalOfItsOwnCodesGetsThemOrNoColours) {
     // The VT52 places its cursor with ESC Y and two characters.
     TerminalCaps vt52 = CapsFor("vt52", nullptr);

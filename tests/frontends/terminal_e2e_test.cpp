@@ -17,6 +17,7 @@
 #include "tests/frontends/e2e_support.h"
 #include "tests/frontends/tmux_pane.h"
 #include "tests/support/files.h"
+#include "tests/support/sauce.h"
 
 namespace pc::frontends {
 namespace {
@@ -382,6 +383,113 @@ TEST_F(TerminalEndToEnd, GeneratorLeavesItsCreditLineReadableAfterItEnds) {
     std::string screen = tmux.Screen();
     EXPECT_NE(screen.find(credit), std::string::npos) << "the credit line stays\n" << screen;
     EXPECT_NE(screen.find("stty -g >before.txt"), std::string::npos) << "the command line is back in view\n" << screen;
+}
+#endif
+
+#ifdef MORVANTI_PATH
+// The pane's title, as the terminal's title sequences left it.
+std::string PaneTitle(Tmux& tmux) { return tmux.Format("#{pane_title}"); }
+
+TEST_F(TerminalEndToEnd, TheTitleNamesThePackThePieceAndItsSauceAndComesBackAtTheEnd) {
+    const std::string pack = dir + "/zento-07";
+    ASSERT_EQ(mkdir(pack.c_str(), 0755), 0);
+    test_support::SauceRecipe record;
+    record.title = "Night City";
+    record.author = "Fenrik";
+    e2e::WriteFile(pack + "/CITY.ZEN", test_support::WithSauce("city lights\r\n", record));
+    // A name that would end the title early and set one of its own.
+    const std::string hostile = "ev\x1b]2;owned\x07il.zen";
+    e2e::WriteFile(pack + "/" + hostile, "nothing to see\r\n");
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    const std::string before = PaneTitle(tmux);
+    tmux.Start(std::string(MORVANTI_PATH) + " zento-07");
+    tmux.Keys("n");
+    ASSERT_TRUE(tmux.WaitFor("Member Listing")) << tmux.Screen();
+    const std::string dash = " \u2014 ";
+    EXPECT_EQ(PaneTitle(tmux), "morvanti" + dash + "zento-07");
+    std::set<std::string> shown;
+    for (const char* keys : {"Enter", "Down Enter"}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        tmux.Keys(keys);
+        ASSERT_TRUE(tmux.WaitFor("city lights", 3) || tmux.WaitFor("nothing to see", 3)) << tmux.Screen();
+        shown.insert(PaneTitle(tmux));
+        tmux.Keys("Space");
+        ASSERT_TRUE(tmux.WaitFor("Member Listing")) << tmux.Screen();
+    }
+    const std::set<std::string> want = {"morvanti" + dash + "zento-07" + dash + "CITY.ZEN" + dash + "Night City by Fenrik",
+                                        "morvanti" + dash + "zento-07" + dash + "ev]2;ownedil.zen"};
+    EXPECT_EQ(shown, want);
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
+    EXPECT_EQ(PaneTitle(tmux), before) << "the title the terminal had";
+}
+#endif
+
+#ifdef APPGEN_PATH
+// Sends the key, a few tenths of a second apart, until the pane shows the text.
+bool PressUntil(Tmux& tmux, const std::string& key, const std::string& text, int most) {
+    for (int i = 0; i < most && tmux.Screen().find(text) == std::string::npos; ++i) {
+        tmux.Keys(key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return tmux.WaitFor(text, 2);
+}
+
+TEST_F(TerminalEndToEnd, APasteOfFiveHundredCharactersArrivesWholeInTheAnswersAndTheFile) {
+    Tmux tmux(dir);
+    ASSERT_TRUE(tmux.Ok());
+    tmux.Start(APPGEN_PATH);
+    ASSERT_TRUE(tmux.WaitFor("Application Generator")) << "the title\n" << tmux.Screen();
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << "the menu\n" << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the fade and the sweep
+    tmux.Keys("p");
+    ASSERT_TRUE(tmux.WaitFor("programmer application")) << "the intro page\n" << tmux.Screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Question [1 ] of [17]")) << tmux.Screen();
+    tmux.Literal("Jana Dvorak");
+    ASSERT_TRUE(tmux.WaitFor("Jana Dvorak")) << tmux.Screen();
+    tmux.Keys("Down Down");
+    ASSERT_TRUE(tmux.WaitFor("Question [3 ] of [17]")) << tmux.Screen();
+    tmux.Literal("jdx");
+    ASSERT_TRUE(tmux.WaitFor("jdx")) << tmux.Screen();
+    ASSERT_TRUE(PressUntil(tmux, "Down", "Question [17] of [17]", 20)) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("of [9 ]")) << "the programmer's own questions\n" << tmux.Screen();
+    // The programmer's nine questions have 16 answer lines: one paste fills them all, a Tab
+    // taking it to the next line or question.
+    std::vector<std::string> lines;
+    std::string paste;
+    for (int i = 1; i <= 16; ++i) {
+        std::string line = "answer line " + std::to_string(i) + " ";
+        line += std::string(31 - line.size(), static_cast<char>('a' + i));
+        lines.push_back(line);
+        paste += (i > 1 ? "\t" : "") + line;
+    }
+    ASSERT_GE(paste.size(), 500u);
+    tmux.Literal(paste);
+    ASSERT_TRUE(tmux.WaitFor(lines.back())) << "the last line of the last question\n" << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("Question [9 ] of [9 ]"), std::string::npos) << tmux.Screen();
+    tmux.Keys("Enter");
+    ASSERT_TRUE(tmux.WaitFor("Save Data [Y/N]?")) << tmux.Screen();
+    tmux.Keys("y");
+    std::string saved;
+    for (int i = 0; i < 100 && saved.find(lines.back()) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        saved = File("CODEAPP.JDX");
+    }
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = saved.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "in order: " << line << "\n" << saved;
+        if (found != std::string::npos) at = found + line.size();
+    }
+    tmux.Keys("Space");
+    ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << tmux.Screen();
+    tmux.Keys("Escape");
+    EXPECT_EQ(tmux.WaitForStatus(), 0) << tmux.Screen();
 }
 #endif
 

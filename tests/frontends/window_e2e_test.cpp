@@ -32,7 +32,7 @@ int RunInWindow(const std::string& binary, const std::string& dir, const std::ve
                 const std::string& ending, const std::string& desktop = "1024x768") {
     std::string name = binary.substr(binary.rfind('/') + 1);
     std::string script = "cd " + e2e::ShellQuoted(dir) + "\n" + e2e::ShellQuoted(binary) + " >out.txt 2>err.txt &\npid=$!\n" +
-                         "id=$(xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1)\n" +
+                         "id=$(xdotool search --sync --onlyvisible --name '^" + name + "( |$)' | head -1)\n" +
                          "xdotool windowfocus --sync $id\nsleep 0.5\n";
     for (const Step& s : steps) {
         script += s.xdotool + "\nsleep 1.5\n";
@@ -190,8 +190,12 @@ TEST_F(WindowEndToEnd, ViewerShowsTheHarnessPictureOfItsMainScreen) {
     if (e2e::Slurp(dir + "/hmain.txt").find("MORVANTI") == std::string::npos &&
         e2e::Slurp(dir + "/pcrun.txt").find("MORVANTI") == std::string::npos)
         GTEST_SKIP() << "the viewer does not show its banner yet";
-    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 2", "main"}}, "xdotool key Escape\nsleep 3\nkill -TERM $pid");
+    int status = RunInWindow(MORVANTI_PATH, dir, {{"xdotool key n\nsleep 2", "main"},
+                                                  {"xdotool getwindowname $id >title.txt", ""}},
+                             "xdotool key Escape\nsleep 3\nkill -TERM $pid");
     EXPECT_EQ(status, 0) << e2e::Slurp(dir + "/err.txt");
+    // The title names the program and its place, the directory it runs in.
+    EXPECT_EQ(e2e::Slurp(dir + "/title.txt"), "morvanti \u2014 " + dir.substr(dir.rfind('/') + 1) + "\n");
     e2e::Image shot, picture;
     ASSERT_TRUE(e2e::LoadImage(dir + "/main.png", shot));
     ASSERT_TRUE(e2e::LoadImage(dir + "/hmain.png", picture));

@@ -100,9 +100,16 @@ TEST_F(Sauce, TheFieldsComeFromTheirPlaces) {
     recipe.lines = 0x1234;
     recipe.comments = 1;
     recipe.flags = 0x13;
+    recipe.title = "Night City";
+    recipe.author = std::string("Fenrik\0\0", 8);  // NULs pad it as well as blanks
+    recipe.group = "";
     ASSERT_TRUE(test_support::WriteFile("ART.ANS", WithSauce(kArt, recipe)));
     std::optional<viewer::SauceRecord> record = viewer::ReadSauce("ART.ANS");
     ASSERT_TRUE(record);
+    EXPECT_EQ(record->title, "Night City");
+    EXPECT_EQ(record->author, "Fenrik");
+    EXPECT_EQ(record->group, "");
+    EXPECT_EQ(record->date, "19960614");
     EXPECT_EQ(record->fileSize, kArt.size());
     EXPECT_EQ(record->dataType, 1);
     EXPECT_EQ(record->fileType, 1);

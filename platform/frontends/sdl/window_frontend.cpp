@@ -14,12 +14,14 @@
 
 #include "platform/frontends/blink.h"
 #include "platform/frontends/end_signals.h"
+#include "platform/frontends/front_title.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/quiet_stderr.h"
 #include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/sdl/sdl_keys.h"
 #include "platform/frontends/sdl/window_geometry.h"
 #include "platform/frontends/sdl/x11_connection.h"
+#include "platform/frontends/typed_keys.h"
 #include "platform/machine/screen_render.h"
 
 namespace pc::frontends {
@@ -312,14 +314,23 @@ bool OpenWindow(const std::string& name, const MachineConfig& config, SdlSession
 // to date, and the waits between.
 class WindowLoop {
 public:
-    WindowLoop(Machine& m, Presenter& presenter, const std::atomic<bool>& outsideProgram, int xConnection,
-               const WakePipe& wake)
-        : m_(m), presenter_(presenter), outsideProgram_(outsideProgram), xConnection_(xConnection), wake_(wake) {}
+    WindowLoop(Machine& m, SDL_Window* window, Presenter& presenter, TypedKeys& typed, TitleWatch title,
+               const std::atomic<bool>& outsideProgram, int xConnection, const WakePipe& wake)
+        : m_(m),
+          window_(window),
+          presenter_(presenter),
+          typed_(typed),
+          title_(std::move(title)),
+          outsideProgram_(outsideProgram),
+          xConnection_(xConnection),
+          wake_(wake) {}
 
-    // One turn: the window's events, the picture, then a wait for the next thing to do.
+    // One turn: the window's events, the title and the picture, then a wait for the next thing
+    // to do.
     void Turn() {
         const int64_t now = NowNs(m_);
         const bool relayout = TakeEvents(now);
+        if (std::string title; title_.Changed(m_, title)) SetWindowTitle(window_, title);
         if (Redraw(now, relayout)) return;
         Wait(now);
     }
@@ -358,7 +369,7 @@ private:
             return true;
         }
         if (auto pair = MapKeyDown(key.keysym)) {
-            if (!outsideProgram_.load()) PushKey(m_, pair->character, pair->scanCode);
+            if (!outsideProgram_.load()) typed_.Push(*pair);
             dropText_ = true;
         }
         return false;
@@ -367,7 +378,7 @@ private:
     // Text typed; dropped when the key that typed it was taken whole.
     void TakeText(const char* text, bool dropThis) {
         if (dropThis || outsideProgram_.load()) return;
-        for (const KeyPair& pair : MapTextInput(text)) PushKey(m_, pair.character, pair.scanCode);
+        for (const KeyPair& pair : MapTextInput(text)) typed_.Push(pair);
     }
 
     // Draws what changed on the machine's screen, a new layout, or a blink's turn; gives true
@@ -410,7 +421,10 @@ private:
     }
 
     Machine& m_;
+    SDL_Window* window_;
     Presenter& presenter_;
+    TypedKeys& typed_;
+    TitleWatch title_;
     const std::atomic<bool>& outsideProgram_;
     const int xConnection_;
     const WakePipe& wake_;
@@ -444,6 +458,8 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     Machine& m = ResetMachine(config);
     // While an outside program runs, keys typed into the window are not the program's.
     std::atomic<bool> outsideProgram{false};
+    TypedKeys typed(m);
+    m.hooks.keyTaken = [&typed] { typed.HandOver(); };
     m.hooks.execBegin = [&outsideProgram] { outsideProgram.store(true); };
     m.hooks.execEnd = [&outsideProgram] { outsideProgram.store(false); };
     audio.Start(m);
@@ -472,7 +488,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
         if (wake.Ok()) wake.Post(1);
     });
 
-    WindowLoop loop(m, presenter, outsideProgram, xConnection, wake);
+    WindowLoop loop(m, sdl.window, presenter, typed, TitleWatch(name, place.name), outsideProgram, xConnection, wake);
     while (!program.Ended()) {
         if (int code = signals.Take()) {
             RequestEnd(code);
@@ -483,6 +499,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     }
     int code = program.Join();
     m.hooks.screenChanged = nullptr;
+    m.hooks.keyTaken = nullptr;
     presenter.Present(m, BlinkPhaseAt(NowNs(m)));
     audio.Close();
     if (code != 0) ReportFailure(name, m, program);

@@ -67,6 +67,34 @@ void AppendAnsiMove(std::string& out, int row, int column) {
     out += text;
 }
 
+// The family of a terminal type: the part of its name before the first '-'.
+bool OfFamily(const char* term, const char* family) {
+    size_t n = std::strlen(family);
+    return std::strncmp(term, family, n) == 0 && (term[n] == '\0' || term[n] == '-' || term[n] == '.');
+}
+
+// The title: the entry's status line where it has one, else OSC 2 for the families that take
+// it; the stack of titles where the family keeps one.
+void TitleOf(const char* term, bool entryLoaded, TerminalCaps& caps) {
+    if (entryLoaded && tigetflag("hs") > 0) {
+        caps.titleStart = Filled("tsl", 0);
+        caps.titleEnd = StringCap("fsl");
+        if (caps.titleStart.empty() || caps.titleEnd.empty()) caps.titleStart.clear(), caps.titleEnd.clear();
+        else caps.titlePop = StringCap("dsl");
+    }
+    const bool stack = OfFamily(term, "xterm") || OfFamily(term, "tmux");
+    if (caps.titleStart.empty() && (stack || OfFamily(term, "screen") || OfFamily(term, "rxvt"))) {
+        caps.titleStart = "\x1b]2;";
+        caps.titleEnd = "\x07";
+    }
+    // xterm's own entry pushes the title as it enters the second screen and pops it as it leaves.
+    const bool entryKeepsTitle = caps.enterScreen.find("\x1b[22;") != std::string::npos;
+    if (stack && !caps.titleStart.empty() && !entryKeepsTitle) {
+        caps.titlePush = "\x1b[22;0t";
+        caps.titlePop = "\x1b[23;0t";
+    }
+}
+
 TerminalCaps CapsOfEntry(bool direct) {
     TerminalCaps caps;
     std::string move = Filled("cup", 4, 9);
@@ -97,8 +125,12 @@ TerminalCaps CapsFor(const char* term, const char* colorterm) {
     // The library reads TERM itself when given no name: an empty one is unknown here.
     if (!term || !*term) return safe;
     int error = 0;
-    if (setupterm(term, -1, &error) != 0) return safe;
+    if (setupterm(term, -1, &error) != 0) {
+        TitleOf(term, false, safe);
+        return safe;
+    }
     TerminalCaps caps = CapsOfEntry(direct);
+    TitleOf(term, true, caps);
     del_curterm(set_curterm(nullptr));
     return caps;
 }

@@ -20,6 +20,12 @@ struct TerminalCaps {
     std::string plain = "\x1b[0m", bold = "\x1b[1m", reverse = "\x1b[7m";
     // The terminal's own cursor move when it is not the ANSI one; empty for ANSI.
     std::string moveTemplate;
+    // A title goes between these two: the entry's status line, else the OSC 2 title of the
+    // families that take it. Empty where the terminal shows no title.
+    std::string titleStart, titleEnd;
+    // The title as it was: pushed on the terminal's title stack at the take and popped at the
+    // give, where the family keeps one; else the entry's string that ends its status line.
+    std::string titlePush, titlePop;
 };
 
 // The safe set with the given colours.

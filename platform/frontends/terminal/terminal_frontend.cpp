@@ -20,10 +20,12 @@
 
 #include "platform/frontends/blink.h"
 #include "platform/frontends/end_signals.h"
+#include "platform/frontends/front_title.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/terminal/key_decoder.h"
 #include "platform/frontends/terminal/screen_writer.h"
+#include "platform/frontends/typed_keys.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/screen_render.h"
 
@@ -88,9 +90,15 @@ int OpenOutputWithoutBlocking() {
 }
 
 // The terminal as it was: plain colours, the cursor shown, the user's screen again (or, where
-// there is no second screen, a cleared one, so that nothing of the program's is left on it).
+// there is no second screen, a cleared one, so that nothing of the program's is left on it),
+// and its title.
 std::string GiveBackText(const TerminalCaps& caps) {
-    return caps.plain + caps.showCursor + (caps.leaveScreen.empty() ? caps.clear : caps.leaveScreen);
+    return caps.plain + caps.showCursor + (caps.leaveScreen.empty() ? caps.clear : caps.leaveScreen) + caps.titlePop;
+}
+
+// The title's sequence, or nothing where the terminal shows none.
+std::string TitleText(const TerminalCaps& caps, const std::string& title) {
+    return caps.titleStart.empty() ? std::string() : caps.titleStart + title + caps.titleEnd;
 }
 
 // Async-signal-safe: a second end signal's last words, and the process ends.
@@ -156,12 +164,15 @@ private:
 
 class Terminal {
 public:
-    Terminal(Machine& m, const TerminalCaps& caps)
+    Terminal(Machine& m, const TerminalCaps& caps, TitleWatch title)
         : m_(m),
+          caps_(caps),
           rawTermios_(RawMode(savedTermios)),
-          takeText_(caps.enterScreen + caps.hideCursor),
+          takeText_(caps.enterScreen + caps.hideCursor + caps.titlePush),
           giveText_(GiveBackText(caps)),
           writer_(caps),
+          title_(std::move(title)),
+          typed_(m),
           restOutput_(OpenOutputWithoutBlocking()) {}
     ~Terminal() {
         if (restOutput_ >= 0) close(restOutput_);
@@ -242,8 +253,11 @@ public:
     // dropped, so that nothing changes where nobody can see it.
     void Deliver(const std::vector<KeyPair>& keys) {
         if (CellBuilder::TooSmall(columns_, rows_)) return;
-        for (const KeyPair& k : keys) PushKey(m_, k.character, k.scanCode);
+        for (const KeyPair& k : keys) typed_.Push(k);
     }
+
+    // The program took a key: what a paste left waiting follows it into the buffer.
+    void KeyTaken() { typed_.HandOver(); }
 
     void DeliverExpired(const std::vector<KeyPair>& keys) {
         std::lock_guard<std::mutex> hold(lock_);
@@ -321,7 +335,8 @@ private:
         dirty_ = false;
         shownPhase_ = phase;
         builder_.Build(m_, columns_, rows_, phase.characters, cells_, cursor_);
-        std::string out;
+        std::string out, title;
+        if (title_.Changed(m_, title)) out = TitleText(caps_, title);
         writer_.Update(cells_, cursor_, out);
         if (!atRest) {
             WriteAll(STDOUT_FILENO, out);
@@ -337,7 +352,7 @@ private:
     void TakeLocked() {
         if (taken_) return;
         tcsetattr(STDIN_FILENO, TCSADRAIN, &rawTermios_);
-        WriteAll(STDOUT_FILENO, takeText_);
+        WriteAll(STDOUT_FILENO, takeText_ + TitleText(caps_, title_.Now(m_)));
         TerminalSize(columns_, rows_);
         writer_.Reset(columns_, rows_);
         dirty_ = true;
@@ -357,6 +372,7 @@ private:
     }
 
     Machine& m_;
+    const TerminalCaps& caps_;
     const termios rawTermios_;
     const std::string takeText_, giveText_;
     std::mutex lock_;
@@ -365,6 +381,8 @@ private:
     int columns_ = 80, rows_ = 25;
     CellBuilder builder_;
     ScreenWriter writer_;
+    TitleWatch title_;  // under the lock
+    TypedKeys typed_;
     std::vector<TermCell> cells_;
     TermCursor cursor_;
     BlinkPhase shownPhase_;
@@ -543,7 +561,8 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     }
 
     Machine& m = ResetMachine(config);
-    Terminal terminal(m, caps);
+    Terminal terminal(m, caps, TitleWatch(name, place.name));
+    m.hooks.keyTaken = [&terminal] { terminal.KeyTaken(); };
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal, &wake] {
         terminal.Reclaim();
@@ -565,6 +584,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     int code = program.Join();
     m.hooks.screenChanged = nullptr;
     m.hooks.programRests = nullptr;
+    m.hooks.keyTaken = nullptr;
     audio.Close();
     terminal.Give();
     // After an end by signal the user's screen is left as it comes back; after the program's
