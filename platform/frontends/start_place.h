@@ -14,7 +14,13 @@ namespace pc::frontends {
 
 struct StartPlace {
     std::shared_ptr<const machine::MemoryPack> pack;  // an archive's files; none: the current directory
+    // What of the archive was left out, as one line for standard error after the run
+    // (without the program's name); nothing when all came in.
+    std::string leftOut;
 };
+
+// The line of what was left out of the archive at `path`, by kind; nothing when nothing was.
+std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& skips);
 
 // Exit statuses of a place that cannot be had: a wrong or missing argument, or an archive
 // that cannot be used (not one, broken, cut short, encrypted, past a limit).
