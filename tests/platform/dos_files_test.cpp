@@ -182,6 +182,26 @@ TEST_F(DosFiles, AFileSpeltAsItsDosNameOwnsItBeforeHiddenTwins) {
     EXPECT_EQ(Opened("SECRET~2.ZEN"), "one dot");
 }
 
+// Host names are UTF-8; DOS sees their characters in code page 437 (\x8E is Ä, \x84 ä). A
+// name the page holds whole is a DOS name, in capitals; one with a character the page lacks
+// gets an alias. A program may rewrite a file by such a name, but makes no new one by it.
+TEST_F(DosFiles, NamesWithAccentsAreSeenInCodePage437) {
+    Make("Äcid.zen", "acid");
+    Make("日本.zen", "sun");
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"_~1.ZEN", "\x8E" "CID.ZEN"}));
+    EXPECT_EQ(Opened("\x84" "cid.zen"), "acid");
+    EXPECT_EQ(Opened("_~1.ZEN"), "sun");
+    pc::TextFile f;
+    ASSERT_EQ(pc::TryRewrite(f, "\x8E" "CID.ZEN"), 0);
+    pc::WriteText(f, "again");
+    pc::Close(f);
+    EXPECT_EQ(Opened("\x8E" "CID.ZEN"), "again");
+    EXPECT_EQ(pc::TryRewrite(f, "\x8E" "NEW.ZEN"), pc::dos_error::kPathNotFound);
+    std::set<std::string> host;
+    for (const auto& e : std::filesystem::directory_iterator(".")) host.insert(e.path().filename().string());
+    EXPECT_EQ(host, (std::set<std::string>{"Äcid.zen", "日本.zen"}));
+}
+
 // Found by the fuzzer: a create took any name and made a host file of it in capitals, which
 // the directory then showed under an alias only, so the name it was created by did not open it.
 TEST_F(DosFiles, ACreateRefusesNamesDosCannotHold) {
