@@ -80,7 +80,8 @@ FUZZ_UNCOVERED std::optional<std::string> HostOf(const Host& host, const std::st
 
 FUZZ_UNCOVERED bool ValidDosName(std::string_view name) {
     auto valid = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        // The page's upper half too: a host name with accents shows as DOS shows it.
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 ||
                std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
     };
     size_t dot = name.find('.');

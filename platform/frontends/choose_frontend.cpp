@@ -74,17 +74,22 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout&
         std::cerr << name << ": " << error << "\n";
         return status;
     }
+    // What the archive left out is told once the screen is the user's again.
+    auto told = [&](int status) {
+        if (!place.leftOut.empty()) std::cerr << name << ": " << place.leftOut << "\n";
+        return status;
+    };
     std::string whyNoWindow = "not tried";
     if (!choice.terminal) {
         int status = frontends::RunWindow(name, main, place, whyNoWindow);
-        if (status >= 0) return status;
+        if (status >= 0) return told(status);
         if (choice.window) {
             std::cerr << name << ": cannot open a window: " << whyNoWindow << "\n";
             return 1;
         }
     }
     if (choice.terminal || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)))
-        return frontends::RunTerminal(name, main, place);
+        return told(frontends::RunTerminal(name, main, place));
     std::cerr << name << ": nowhere to show the screen: no window (" << whyNoWindow
               << ") and standard input and output are not a terminal\n";
     return 1;

@@ -70,6 +70,7 @@ int ReadArchiveFile(const std::string& path, const machine::ArchiveLimits& limit
         return kPlaceRefusedStatus;
     }
     place.pack = std::move(read.pack);
+    place.leftOut = LeftOutLine(path, read.skips);
     return 0;
 }
 
@@ -90,7 +91,38 @@ std::string CurrentDirectoryName() {
     return BaseName(path);
 }
 
+// A path as a message shows it: control bytes as \xNN, so that none acts on the terminal.
+std::string Shown(const std::string& path) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F) out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 15]);
+        else out += static_cast<char>(c);
+    }
+    return out + "'";
+}
+
 }  // namespace
+
+std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& skips) {
+    struct Kind {
+        size_t count;
+        const char *one, *many;
+    };
+    const Kind kinds[] = {
+        {skips.special, "link or device", "links or devices"},
+        {skips.encrypted, "encrypted file", "encrypted files"},
+        {skips.programs, "program", "programs"},
+        {skips.unreadable, "name that cannot be read", "names that cannot be read"},
+        {skips.outside, "name that leads outside the pack", "names that lead outside the pack"},
+    };
+    std::string counts;
+    for (const Kind& k : kinds) {
+        if (k.count == 0) continue;
+        counts += (counts.empty() ? "" : ", ") + std::to_string(k.count) + " " + (k.count == 1 ? k.one : k.many);
+    }
+    return counts.empty() ? "" : "left out of the pack " + Shown(path) + ": " + counts;
+}
 
 int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
                    std::string& error, const machine::ArchiveLimits& limits) {

@@ -17,7 +17,13 @@ struct StartPlace {
     // The place's name as given: the archive's file name or the directory's base name (the
     // current directory's when none or "." was given), for the front ends' titles.
     std::string name;
+    // What of the archive was left out, as one line for standard error after the run
+    // (without the program's name); nothing when all came in.
+    std::string leftOut;
 };
+
+// The line of what was left out of the archive at `path`, by kind; nothing when nothing was.
+std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& skips);
 
 // Exit statuses of a place that cannot be had: a wrong or missing argument, or an archive
 // that cannot be used (not one, broken, cut short, encrypted, past a limit).

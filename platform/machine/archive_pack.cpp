@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/machine/cp437.h"
 
 namespace pc::machine {
 
@@ -52,6 +55,56 @@ void SupportPackFormats(archive* a) {
     archive_read_support_filter_uu(a);
     archive_read_support_filter_xz(a);
     archive_read_support_filter_zstd(a);
+    // A ZIP entry without the UTF-8 flag holds its name in code page 437, as DOS wrote it, and
+    // so does an LHA file (which the library would read as a Japanese code page).
+    archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
+    archive_read_set_format_option(a, "lha", "hdrcharset", "CP437");
+}
+
+// The library turns names into the charset of the locale, and in the C locale it gives up on
+// every name outside ASCII. The reading thread borrows a UTF-8 locale for the time of the read,
+// so names come as UTF-8 whatever locale the program runs in.
+class Utf8Names {
+public:
+    Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (utf8_) previous_ = uselocale(utf8_);
+    }
+    ~Utf8Names() {
+        if (!utf8_) return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing past U+10FFFF).
+bool IsUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i++]);
+        if (c < 0x80) continue;
+        size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (more == 0 || s.size() - i < more) return false;
+        for (size_t k = 0; k < more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        auto second = static_cast<unsigned char>(s[i]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F)) return false;
+        i += more;
+    }
+    return true;
+}
+
+// A name the archive gave in bytes that are no UTF-8 (an old tar, cpio or LHA file): DOS
+// wrote it, in code page 437.
+std::string HostName(std::string_view name) {
+    if (IsUtf8(name)) return std::string(name);
+    std::string out;
+    for (unsigned char c : name) AppendUtf8(out, c < 0x20 || c == 0x7F ? c : Cp437ToUnicode(c));
+    return out;
 }
 
 // The parts of an entry's name, or none when it is absolute ("/x", "\x", "C:x"), climbs out
@@ -209,7 +262,11 @@ private:
     // name, nothing when the name leads outside.
     std::optional<Entry> Keep(archive_entry* entry, std::string& path) {
         const char* name = archive_entry_pathname(entry);
-        auto parts = name ? NameParts(name) : std::nullopt;
+        if (!name) {  // in a charset the library cannot read, or broken
+            ++skips_.unreadable;
+            return std::nullopt;
+        }
+        auto parts = NameParts(HostName(name));
         if (!parts) {
             ++skips_.outside;
             return std::nullopt;
@@ -346,6 +403,7 @@ ArchiveHandle NewReader() {
 }  // namespace
 
 ArchiveResult ReadArchive(int fd, const ArchiveLimits& limits, ArchivePack& out, std::string& error) {
+    Utf8Names names;
     ArchiveHandle a = NewReader();
     if (!a) {
         error = "there is not enough memory to read an archive";
@@ -356,6 +414,7 @@ ArchiveResult ReadArchive(int fd, const ArchiveLimits& limits, ArchivePack& out,
 
 ArchiveResult ReadArchiveBytes(const void* data, size_t size, const ArchiveLimits& limits, ArchivePack& out,
                                std::string& error) {
+    Utf8Names names;
     ArchiveHandle a = NewReader();
     if (!a) {
         error = "there is not enough memory to read an archive";

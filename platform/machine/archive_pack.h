@@ -22,6 +22,7 @@ struct ArchiveLimits {
 // What was left out, by kind.
 struct ArchiveSkips {
     size_t outside = 0;    // absolute names, names with "..", names the host cannot hold
+    size_t unreadable = 0; // names in a charset the library cannot read
     size_t special = 0;    // links, devices, pipes, sockets
     size_t encrypted = 0;  // entries that need a password
     size_t programs = 0;   // .EXE, .COM and .BAT files: nothing of an archive is run

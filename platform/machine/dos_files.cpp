@@ -298,7 +298,9 @@ void ArrangeScratchCleanup() {
 // The host name a created file gets: the existing file (or link) of that DOS name, or the
 // name in capitals. A name DOS could not hold (too long, a blank inside, a character outside
 // its set) is refused, as DOS refuses it: the file would only be seen under an alias, and
-// the name it was created by would not open it.
+// the name it was created by would not open it. A new name is made only in ASCII: a name
+// with characters of the page's upper half opens and rewrites a file that has it, but names
+// no new host file.
 int HostNameForCreate(std::string_view name, std::string& host, std::string& dosName) {
     dosName = CanonicalDosName(name);
     if (dosName.empty() || !IsDosName(dosName)) return dos_error::kPathNotFound;
@@ -307,6 +309,8 @@ int HostNameForCreate(std::string_view name, std::string& host, std::string& dos
         bool link = !ShownMemoryPack() && lstat(entry->hostName.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         if ((entry->attributes & attr::kDirectory) && !link) return dos_error::kAccessDenied;
         host = entry->hostName;
+    } else if (std::any_of(dosName.begin(), dosName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return dos_error::kPathNotFound;
     } else {
         host = dosName;
     }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/dos.h"
+#include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/memory_pack.h"
 
@@ -16,20 +17,39 @@ namespace pc::machine {
 
 namespace {
 
+// DOS takes the letters, digits and these marks, and every character of the page's upper half.
 bool ValidDosChar(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= '0' && c <= '9') return true;
+    if (c >= 0x80) return true;
     return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Capitals as DOS makes them in code page 437: the ASCII letters, and the accented small
+// letters whose capitals the page holds (ä to Ä, é to É, ...).
+char UpperChar(char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    switch (c) {
+        case 0x81: return static_cast<char>(0x9A);  // ü
+        case 0x82: return static_cast<char>(0x90);  // é
+        case 0x84: return static_cast<char>(0x8E);  // ä
+        case 0x86: return static_cast<char>(0x8F);  // å
+        case 0x87: return static_cast<char>(0x80);  // ç
+        case 0x91: return static_cast<char>(0x92);  // æ
+        case 0x94: return static_cast<char>(0x99);  // ö
+        case 0xA4: return static_cast<char>(0xA5);  // ñ
+        default: return ch;
+    }
 }
 
 std::string Upper(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = UpperChar(c);
     return out;
 }
 
-// The name itself when, in capitals, it is a valid 8.3 name.
+// The name itself when, in capitals, it is a valid 8.3 name; `name` in code page 437.
 std::optional<std::string> Plain83(std::string_view name) {
     std::string up = Upper(name);
     size_t dot = up.find('.');
@@ -40,6 +60,33 @@ std::optional<std::string> Plain83(std::string_view name) {
     for (unsigned char c : base + ext)
         if (!ValidDosChar(c)) return std::nullopt;
     return up;
+}
+
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A host name (UTF-8) in code page 437. A character the page lacks, a control character and a
+// byte of broken UTF-8 become '?', which no DOS name holds.
+std::string ToCp437(std::string_view host) {
+    if (IsAscii(host)) return std::string(host);
+    std::string out;
+    out.reserve(host.size());
+    for (size_t i = 0; i < host.size();) {
+        auto c = static_cast<unsigned char>(host[i]);
+        size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        char32_t code = more == 0 ? c : more == 1 ? c & 0x1F : more == 2 ? c & 0x0F : c & 0x07;
+        bool good = more < 4 && host.size() - i > more;
+        for (size_t k = 1; good && k <= more; ++k) {
+            auto next = static_cast<unsigned char>(host[i + k]);
+            good = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        i += good ? more + 1 : 1;
+        int page = good && code >= 0x20 ? UnicodeToCp437(code) : -1;
+        out += page >= 0x20 && page != 0x7F ? static_cast<char>(page) : '?';
+    }
+    return out;
 }
 
 std::string Filtered(std::string_view s, size_t limit) {
@@ -54,6 +101,13 @@ std::string Filtered(std::string_view s, size_t limit) {
 }  // namespace
 
 bool IsDosName(std::string_view name) { return Plain83(name) == name; }
+
+std::string HostSpelling(std::string_view dosName) {
+    if (IsAscii(dosName)) return std::string(dosName);
+    std::string out;
+    for (unsigned char c : dosName) AppendUtf8(out, Cp437ToUnicode(c));
+    return out;
+}
 
 std::string CanonicalDosName(std::string_view name) {
     if (name.find_first_of("/\\:") != std::string_view::npos) return {};
@@ -217,20 +271,23 @@ std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, 
     // A name spelt exactly as its DOS name owns it, since such a file opens without a look at
     // the directory. The other names that are 8.3 in capitals (small letters, a leading dot)
     // keep them next, the first in name order when several spell the same; the rest get
-    // aliases afterwards, in name order too.
+    // aliases afterwards, in name order too. Host names are UTF-8; DOS names are the same
+    // characters in code page 437 (Äcid.ans is \x8ECID.ANS).
     std::unordered_set<std::string> taken;
     std::vector<size_t> needAlias;
     std::vector<std::optional<std::string>> plain(hosts.size());
+    std::vector<bool> spelt(hosts.size(), false);
     for (size_t i = 0; i < hosts.size(); ++i) {
         std::string_view visible = hosts[i];
         visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
-        plain[i] = Plain83(visible);
-        if (plain[i] && *plain[i] == hosts[i]) taken.insert(*plain[i]);
+        plain[i] = Plain83(ToCp437(visible));
+        spelt[i] = plain[i] && (IsAscii(*plain[i]) ? *plain[i] == hosts[i] : HostSpelling(*plain[i]) == hosts[i]);
+        if (spelt[i]) taken.insert(*plain[i]);
     }
     view->names.reserve(hosts.size());
     for (size_t i = 0; i < hosts.size(); ++i) {
         DosName name;
-        if (plain[i] && (*plain[i] == hosts[i] || taken.insert(*plain[i]).second)) {
+        if (plain[i] && (spelt[i] || taken.insert(*plain[i]).second)) {
             name.dosName = std::move(*plain[i]);
         } else {
             needAlias.push_back(view->names.size());
@@ -242,7 +299,8 @@ std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, 
     std::vector<bool> dropped(view->names.size(), false);
     for (size_t index : needAlias) {
         DosName& name = view->names[index];
-        std::string_view longName = name.hostName;
+        std::string page = ToCp437(name.hostName);
+        std::string_view longName = page;
         longName.remove_prefix(std::min(longName.find_first_not_of('.'), longName.size()));
         size_t dot = longName.rfind('.');
         std::string base = Filtered(longName.substr(0, dot == 0 ? std::string_view::npos : dot), 6);
@@ -258,6 +316,11 @@ std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, 
         ++kept;
     }
     view->names.resize(kept);
+    // Listed in the order of the DOS names, which are capitals: their byte order is the order
+    // of the names ignoring case, whatever order the host gave.
+    auto byDosName = [](const DosName& a, const DosName& b) { return a.dosName < b.dosName; };
+    if (!std::is_sorted(view->names.begin(), view->names.end(), byDosName))
+        std::sort(view->names.begin(), view->names.end(), byDosName);
     view->byDosName.reserve(view->names.size());
     for (size_t i = 0; i < view->names.size(); ++i) view->byDosName.emplace(view->names[i].dosName, i);
     return view;
@@ -323,7 +386,7 @@ std::optional<DosEntry> FindEntry(std::string_view dosName) {
     // A file named exactly as its DOS name owns it (the view gives those names first), so it
     // opens without a look at the whole directory.
     if (IsDosName(wanted)) {
-        if (auto entry = DescribeHost(wanted)) {
+        if (auto entry = DescribeHost(HostSpelling(wanted))) {
             entry->dosName = wanted;
             return entry;
         }

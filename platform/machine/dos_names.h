@@ -67,6 +67,9 @@ std::string CanonicalDosName(std::string_view name);
 // Whether a name is, as it stands, an 8.3 name in capitals of the characters DOS allows.
 bool IsDosName(std::string_view name);
 
+// The host's spelling of a DOS name: its code page 437 characters in UTF-8, as host names are.
+std::string HostSpelling(std::string_view dosName);
+
 // The directory entry a DOS name opens, if any.
 std::optional<DosEntry> FindEntry(std::string_view dosName);
 

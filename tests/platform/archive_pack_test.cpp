@@ -432,3 +432,61 @@ TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {
 }
 
 }  // namespace
+
+// Names outside ASCII, in every charset archives hold them in, read in the C locale the tests
+// run in: each comes in under its own name in UTF-8, and the DOS services show it by its DOS
+// name in code page 437 (\x8E is Ä) or, when that cannot be, by an alias.
+class PackNames : public MachineTest {};
+
+TEST_F(PackNames, NamesOutsideAsciiComeInUnderTheirDosNames) {
+    struct Case {
+        const char* name;
+        ArchiveFormat format;
+        std::vector<std::string> names;    // as the archive is given them, in UTF-8 (LHA: bytes)
+        std::vector<std::string> hosts;    // in the pack
+        std::vector<std::string> listing;  // through the directory search
+    };
+    const Case cases[] = {
+        {"a ZIP with the UTF-8 flag", ArchiveFormat::Zip, {"Äcid.ans", "Ünïcode art.ans"},
+         {"Äcid.ans", "Ünïcode art.ans"}, {"\x8E" "CID.ANS", "\x9A" "N\x8B" "COD~1.ANS"}},
+        {"a 7z", ArchiveFormat::SevenZip, {"日本.ans", "Äcid.ans"}, {"Äcid.ans", "日本.ans"},
+         {"_~1.ANS", "\x8E" "CID.ANS"}},
+        {"a tar", ArchiveFormat::Tar, {"Äcid.ans"}, {"Äcid.ans"}, {"\x8E" "CID.ANS"}},
+        {"a ZIP in code page 437", ArchiveFormat::ZipCp437, {"ÄCID.ANS", "äcid2.ans"}, {"ÄCID.ANS", "äcid2.ans"},
+         {"\x8E" "CID.ANS", "\x8E" "CID2.ANS"}},
+        {"an LHA file in DOS bytes", ArchiveFormat::Lha, {"\x8E" "CID.ANS"}, {"ÄCID.ANS"}, {"\x8E" "CID.ANS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ArchiveEntry> entries;
+        for (const std::string& name : c.names) entries.push_back(FileEntry(name, "bytes of " + name));
+        Outcome o = ReadBytes(ArchiveBytes(entries, c.format));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(o.read.skips.unreadable + o.read.skips.outside, 0u);
+        std::vector<std::string> hosts;
+        for (const auto& f : o.read.pack->files) hosts.push_back(f.hostName);
+        EXPECT_EQ(hosts, c.hosts);
+        Reset({.pack = o.read.pack});
+        std::vector<std::string> listing;
+        pc::SearchRec rec;
+        for (int r = pc::FindFirst("*.*", pc::attr::kAnyFile, rec); r == 0; r = pc::FindNext(rec)) {
+            listing.push_back(rec.name);
+            pc::TextFile text;
+            EXPECT_EQ(pc::TryReset(text, rec.name), 0) << rec.name;
+            EXPECT_EQ(pc::ReadLine(text).substr(0, 9), "bytes of ") << rec.name;
+            pc::Close(text);
+        }
+        EXPECT_EQ(listing, c.listing);
+    }
+}
+
+// A ZIP whose UTF-8 flag stands over bytes that are no UTF-8: the name cannot be read, and is
+// counted as such, not as one that leads outside.
+TEST_F(PackNames, ANameThatCannotBeReadIsCounted) {
+    std::string zip = ArchiveBytes({FileEntry("ART.ANS", "art"), FileEntry("Äcid.ans", "x")});
+    for (size_t at = zip.find("Äcid"); at != std::string::npos; at = zip.find("Äcid", at)) zip.replace(at, 2, "\xFF\xFE");
+    Outcome o = ReadBytes(zip);
+    ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+    EXPECT_EQ(Names(o.read), std::vector<std::string>{"ART.ANS"});
+    EXPECT_EQ(o.read.skips.unreadable, 1u);
+}

@@ -297,12 +297,32 @@ TEST_F(DosFiles, AFileSpeltAsItsDosNameOwnsItBeforeHiddenTwins) {
     Make("..secret.zen", "two dots");
     Make("SECRET.ZEN", "plain");
     EXPECT_EQ(Search("*.*", pc::attr::kAnyFile),
-              (std::vector<std::pair<std::string, uint8_t>>{{"SECRET~1.ZEN", pc::attr::kArchive | pc::attr::kHidden},
-                                                            {"SECRET~2.ZEN", pc::attr::kArchive | pc::attr::kHidden},
-                                                            {"SECRET.ZEN", pc::attr::kArchive}}));
+              (std::vector<std::pair<std::string, uint8_t>>{{"SECRET.ZEN", pc::attr::kArchive},
+                                                            {"SECRET~1.ZEN", pc::attr::kArchive | pc::attr::kHidden},
+                                                            {"SECRET~2.ZEN", pc::attr::kArchive | pc::attr::kHidden}}));
     EXPECT_EQ(Opened("SECRET.ZEN"), "plain");
     EXPECT_EQ(Opened("SECRET~1.ZEN"), "two dots");
     EXPECT_EQ(Opened("SECRET~2.ZEN"), "one dot");
+}
+
+// Host names are UTF-8; DOS sees their characters in code page 437 (\x8E is Ä, \x84 ä). A
+// name the page holds whole is a DOS name, in capitals; one with a character the page lacks
+// gets an alias. A program may rewrite a file by such a name, but makes no new one by it.
+TEST_F(DosFiles, NamesWithAccentsAreSeenInCodePage437) {
+    Make("Äcid.zen", "acid");
+    Make("日本.zen", "sun");
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"_~1.ZEN", "\x8E" "CID.ZEN"}));
+    EXPECT_EQ(Opened("\x84" "cid.zen"), "acid");
+    EXPECT_EQ(Opened("_~1.ZEN"), "sun");
+    pc::TextFile f;
+    ASSERT_EQ(pc::TryRewrite(f, "\x8E" "CID.ZEN"), 0);
+    pc::WriteText(f, "again");
+    pc::Close(f);
+    EXPECT_EQ(Opened("\x8E" "CID.ZEN"), "again");
+    EXPECT_EQ(pc::TryRewrite(f, "\x8E" "NEW.ZEN"), pc::dos_error::kPathNotFound);
+    std::set<std::string> host;
+    for (const auto& e : std::filesystem::directory_iterator(".")) host.insert(e.path().filename().string());
+    EXPECT_EQ(host, (std::set<std::string>{"Äcid.zen", "日本.zen"}));
 }
 
 // Found by the fuzzer: a create took any name and made a host file of it in capitals, which
@@ -386,16 +406,25 @@ TEST_F(DosFiles, AliasesAreNumberedInOnePassAndFamiliesShareTheirNumbers) {
 
     ASSERT_EQ(names.size(), 1014u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "every name once";
-    // In name order: the capitals first, then the 1000 long names, the twelve others, the small letters.
-    const std::pair<size_t, const char*> expected[] = {
-        {0, "LONGAR~3.ZEN"},  {1, "LONGAR~1.ZEN"},  {3, "LONGAR~4.ZEN"},    {8, "LONGAR~9.ZEN"},
-        {9, "LONGA~10.ZEN"},  {11, "LONGA~13.ZEN"}, {97, "LONGA~99.ZEN"},   {98, "LONG~100.ZEN"},
-        {997, "LONG~999.ZEN"}, {998, "LON~1000.ZEN"}, {1000, "LON~1002.ZEN"},
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "listed in the order of the DOS names";
+    // Numbered in the order of the host names: the capitals first, then the 1000 long names,
+    // the twelve others, the small letters.
+    const std::pair<const char*, const char*> expected[] = {
+        {"LONGAR~3.ZEN", "LONGAR~3.ZEN"},           {"long art name 0000.zen", "LONGAR~1.ZEN"},
+        {"long art name 0002.zen", "LONGAR~4.ZEN"}, {"long art name 0007.zen", "LONGAR~9.ZEN"},
+        {"long art name 0008.zen", "LONGA~10.ZEN"}, {"long art name 0010.zen", "LONGA~13.ZEN"},
+        {"long art name 0096.zen", "LONGA~99.ZEN"}, {"long art name 0097.zen", "LONG~100.ZEN"},
+        {"long art name 0996.zen", "LONG~999.ZEN"}, {"long art name 0997.zen", "LON~1000.ZEN"},
+        {"long art name 0999.zen", "LON~1002.ZEN"},
         // LONGAX~n until nine; from ten on the family of LONGA~nn and LONG~nnn is full.
-        {1001, "LONGAX~1.ZEN"}, {1009, "LONGAX~9.ZEN"}, {1010, "LON~1003.ZEN"}, {1012, "LON~1005.ZEN"},
-        {1013, "LONGA~12.ZEN"},
+        {"longax 00.zen", "LONGAX~1.ZEN"},          {"longax 08.zen", "LONGAX~9.ZEN"},
+        {"longax 09.zen", "LON~1003.ZEN"},          {"longax 11.zen", "LON~1005.ZEN"},
+        {"longa~12.zen", "LONGA~12.ZEN"},
     };
-    for (auto& [index, alias] : expected) EXPECT_EQ(names[index], alias) << "at " << index;
+    for (auto& [host, alias] : expected) {
+        auto entry = pc::machine::FindEntry(alias);
+        EXPECT_EQ(entry ? entry->hostName : "(none)", host) << alias;
+    }
     // Each alias is found with a look or two, never by counting up from 1 again (half a
     // million looks for these names).
     EXPECT_LE(probes, 2u * 1012u);
@@ -418,7 +447,7 @@ TEST_F(DosFiles, TheViewIsBuiltOncePerChangeOfTheDirectory) {
     pc::TextFile f;
     pc::Rewrite(f, "NEW.ZEN");
     pc::Close(f);
-    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "NEW.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN"}));
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN", "NEW.ZEN"}));
     pc::Erase("NEW.ZEN");
     EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"ART.ZEN", "LONGNA~1.ZEN", "LONGNA~2.ZEN"}));
 

@@ -53,7 +53,7 @@ protected:
     // The entries of the main screen's file list, from its first row down to an empty one.
     static std::vector<std::string> Listed(const std::vector<std::string>& screen) {
         std::vector<std::string> names;
-        for (size_t row = 16; row < 24 && row < screen.size(); ++row) {
+        for (size_t row = 16; row < 23 && row < screen.size(); ++row) {  // rows 17 to 23
             std::string entry = test_support::Cells(screen[row], 5, 12);
             if (entry == std::string(12, ' ')) break;
             names.push_back(entry);
@@ -193,6 +193,66 @@ TEST_F(PackArgument, WhatCannotBeHadGivesOneLineAndLeavesNothing) {
         EXPECT_EQ(Listing(work), before);
         EXPECT_TRUE(Listing(own).empty());
     }
+}
+
+// What an archive leaves out is said once, after the run, on standard error: by kind, with
+// the path's control bytes shown. A directory leaves nothing out and says nothing, nor does
+// an archive that came in whole.
+TEST_F(PackArgument, WhatAnArchiveLeavesOutIsToldInOneLineAfterTheRun) {
+    const std::vector<ArchiveEntry> entries = {
+        FileEntry("ART.ZEN", "art"),
+        {.name = "LINK.ZEN", .kind = EntryKind::Symlink, .target = "/etc/passwd"},
+        {.name = "LINK2.ZEN", .kind = EntryKind::Symlink, .target = "ART.ZEN"},
+        {.name = "SECRET.ZEN", .bytes = "hidden", .password = "zento"},
+        FileEntry("A.EXE", "MZ"),
+        FileEntry("B.COM", "MZ"),
+        FileEntry("C.BAT", "@echo off"),
+        FileEntry("../EVIL.ZEN", "climbed out"),
+    };
+    test_support::WriteArchiveFile(work + "/PACK\x1b.ZIP", entries);
+    test_support::WriteArchiveFile(work + "/WHOLE.ZIP", {FileEntry("ART.ZEN", "art")});
+    ASSERT_EQ(Run("morvanti " + ShellQuoted("PACK\x1b.ZIP"), "N snap:main Esc"), 0) << Stderr();
+    EXPECT_EQ(Listed(Snap("main")), std::vector<std::string>{"ART     .ZEN"});
+    EXPECT_EQ(Stderr(),
+              "morvanti: left out of the pack 'PACK\\x1b.ZIP': 2 links or devices, 1 encrypted file, 3 programs, "
+              "1 name that leads outside the pack\n");
+    ASSERT_EQ(Run("morvanti WHOLE.ZIP", "N Esc"), 0);
+    EXPECT_EQ(Stderr(), "");
+    ASSERT_EQ(Run("morvanti", "N Esc"), 0);
+    EXPECT_EQ(Stderr(), "");
+}
+
+// Names with accents, as today's zip tools mark them, and names the page cannot show: all
+// listed, by their DOS names or aliases.
+TEST_F(PackArgument, AnArchiveOfNamesOutsideAsciiListsThemAll) {
+    test_support::WriteArchiveFile(work + "/ACCENTS.ZIP", {FileEntry("Äcid.zen", "acid"), FileEntry("日本.zen", "sun")});
+    ASSERT_EQ(Run("morvanti ACCENTS.ZIP", "N snap:main Enter snap:art Space Esc"), 0) << Stderr();
+    std::vector<std::string> main = Snap("main");
+    EXPECT_EQ(Listed(main), (std::vector<std::string>{"_~1     .ZEN", "ÄCID    .ZEN"}));
+    EXPECT_EQ(main.at(4).find("No Files Found"), std::string::npos);
+    EXPECT_EQ(Snap("art").at(0).substr(0, 3), "sun");
+    EXPECT_EQ(Stderr(), "");
+}
+
+// Host order is no order people read: a directory and an archive with names in mixed case,
+// given scrambled, list them by name ignoring case, within each group of the list.
+TEST_F(PackArgument, TheListIsInNameOrderWithinEachGroup) {
+    const std::vector<std::string> names = {"c.rip", "XTC2.ZEN", "a.gif", "Mid.zen", "Z.RIP", "ack-sns1.zen", "B.GIF"};
+    fs::create_directory(work + "/DIR");
+    for (const std::string& name : names) test_support::WriteFile(work + "/DIR/" + name, "art");
+    test_support::WriteFile(work + "/DIR/VECTORIX.EXE", "");
+    std::vector<ArchiveEntry> entries;
+    for (const std::string& name : names) entries.push_back(FileEntry(name, "art"));
+    test_support::WriteArchiveFile(work + "/PACK.ZIP", entries);
+
+    ASSERT_EQ(Run("morvanti DIR", "N snap:main Esc"), 0) << Stderr();
+    EXPECT_EQ(Listed(Snap("main")), (std::vector<std::string>{"ACK-SNS1.ZEN", "MID     .ZEN", "XTC2    .ZEN",
+                                                               "A       .GIF", "B       .GIF", "C       .RIP",
+                                                               "Z       .RIP"}));
+    // No RIP viewer comes out of an archive, so no RIP group either.
+    ASSERT_EQ(Run("morvanti PACK.ZIP", "N snap:main Esc"), 0) << Stderr();
+    EXPECT_EQ(Listed(Snap("main")), (std::vector<std::string>{"ACK-SNS1.ZEN", "MID     .ZEN", "XTC2    .ZEN",
+                                                               "A       .GIF", "B       .GIF"}));
 }
 
 // The window and the terminal take the same arguments the same way: before either is chosen,

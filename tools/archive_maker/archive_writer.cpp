@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -17,6 +18,9 @@ using EntryHandle = std::unique_ptr<archive_entry, void (*)(archive_entry*)>;
 int SetFormat(archive* a, Format format) {
     switch (format) {
         case Format::Zip: return archive_write_set_format_zip(a);
+        case Format::ZipCp437:
+            if (archive_write_set_format_zip(a) != ARCHIVE_OK) return ARCHIVE_FATAL;
+            return archive_write_set_format_option(a, "zip", "hdrcharset", "CP437");
         case Format::SevenZip: return archive_write_set_format_7zip(a);
         case Format::Tar: return archive_write_set_format_pax(a);
         case Format::TarGz:
@@ -48,7 +52,7 @@ mode_t TypeOf(Entry::Kind kind) {
 // The header of one entry, with the sizes and links it says it has.
 EntryHandle Describe(const Entry& e) {
     EntryHandle entry(archive_entry_new(), &archive_entry_free);
-    archive_entry_set_pathname(entry.get(), e.name.c_str());
+    archive_entry_set_pathname_utf8(entry.get(), e.name.c_str());
     archive_entry_set_filetype(entry.get(), TypeOf(e.kind));
     archive_entry_set_perm(entry.get(), e.mode);
     archive_entry_set_mtime(entry.get(), 946684800, 0);  // the same in every build
@@ -218,6 +222,26 @@ bool WriteOne(Format format, const std::vector<Entry>& entries, const std::strin
     return true;
 }
 
+// The library writes names in the charset of the locale: the writing thread borrows a UTF-8
+// one, whatever locale the caller runs in.
+class Utf8Locale {
+public:
+    Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (utf8_) previous_ = uselocale(utf8_);
+    }
+    ~Utf8Locale() {
+        if (!utf8_) return;
+        uselocale(previous_);
+        freelocale(utf8_);
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
+};
+
 }  // namespace
 
 const char* FormatName(Format format) {
@@ -236,9 +260,11 @@ const char* FormatName(Format format) {
 
 bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string& bytes, std::string& error) {
     if (format == Format::Lha) return WriteLha(entries, bytes, error);
+    Utf8Locale names;
     bool encrypted = false;
     for (const Entry& e : entries) encrypted = encrypted || !e.password.empty();
-    if (encrypted && format != Format::Zip) {
+    bool zip = format == Format::Zip || format == Format::ZipCp437;
+    if (encrypted && !zip) {
         error = "only a ZIP encrypts its entries";
         return false;
     }
@@ -251,7 +277,7 @@ bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string&
             if (!WriteOne(format, {entries[i]}, entries[i].password, parts[i], error)) return false;
         if (!JoinZips(parts, bytes, error)) return false;
     }
-    return format != Format::Zip || ClaimZipSizes(entries, bytes, error);
+    return !zip || ClaimZipSizes(entries, bytes, error);
 }
 
 }  // namespace archive_maker

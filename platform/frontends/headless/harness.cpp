@@ -363,6 +363,7 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
         status = RunProgram(main);
     }
     m.hooks = Hooks{};
+    if (!place.leftOut.empty()) std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), place.leftOut.c_str());
     if (log && std::fclose(log.release()) != 0 && error.empty()) error = "cannot write the log file " + logFile;
 
     std::string e;
