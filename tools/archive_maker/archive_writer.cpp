@@ -247,6 +247,7 @@ private:
 const char* FormatName(Format format) {
     switch (format) {
         case Format::Zip: return "ZIP";
+        case Format::ZipCp437: return "ZIP in code page 437";
         case Format::SevenZip: return "7z";
         case Format::Tar: return "tar";
         case Format::TarGz: return "tar.gz";
