@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "platform/frontends/message_text.h"
+
 namespace pc::frontends {
 
 using namespace pc::machine;
@@ -52,7 +54,7 @@ std::string RuntimeErrorLine(const Machine& m) {
 std::string ProgramName(const char* argv0) {
     std::string name = argv0 && *argv0 ? argv0 : "program";
     size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    return QuotedForMessage(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 }  // namespace pc::frontends

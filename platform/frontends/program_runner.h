@@ -30,7 +30,7 @@ private:
 // The run-time error report on the text screen ("Runtime error ..."), or empty.
 std::string RuntimeErrorLine(const machine::Machine& m);
 
-// The name of the program for messages: the last part of argv[0].
+// The name of the program for messages: the last part of argv[0], quoted for a terminal.
 std::string ProgramName(const char* argv0);
 
 }  // namespace pc::frontends

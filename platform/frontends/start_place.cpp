@@ -1,6 +1,8 @@
 #include "platform/frontends/start_place.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +10,13 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/frontends/message_text.h"
+
 namespace pc::frontends {
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return QuotedName(path); }
 
 // The one path among the arguments, if any; false (and the line) for an option or a second path.
 bool OnePath(const std::vector<std::string>& args, const PlaceArgument& kind, std::optional<std::string>& path,
@@ -40,6 +44,23 @@ bool OnePath(const std::vector<std::string>& args, const PlaceArgument& kind, st
 int EnterDirectory(const std::string& path, std::string& error) {
     if (chdir(path.c_str()) == 0) return 0;
     error = "cannot enter " + Quoted(path) + ": " + std::strerror(errno);
+    return kPlaceRefusedStatus;
+}
+
+// A pack's directory must be listed as well as entered: one that may be entered but not read
+// (mode 711) would show an empty list as if it held no art. `path` names it in the line; none
+// for the current directory, which is then named by its full path.
+int ListDirectory(const std::optional<std::string>& path, std::string& error) {
+    DIR* d = opendir(".");
+    if (d) {
+        closedir(d);
+        return 0;
+    }
+    int e = errno;
+    std::string shown = path ? *path : ".";
+    char cwd[PATH_MAX];
+    if (!path && getcwd(cwd, sizeof cwd)) shown = cwd;
+    error = "cannot list " + Quoted(shown) + ": " + std::strerror(e);
     return kPlaceRefusedStatus;
 }
 
@@ -80,7 +101,7 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
     place = {};
     std::optional<std::string> given;
     if (!OnePath(args, kind, given, error)) return kPlaceUsageStatus;
-    if (!given) return 0;
+    if (!given) return kind.archives ? ListDirectory(given, error) : 0;
     const std::string& path = *given;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
@@ -91,7 +112,10 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
         error = std::string(kind.archives ? "no such directory or archive: " : "no such directory: ") + Quoted(path);
         return kPlaceUsageStatus;
     }
-    if (S_ISDIR(st.st_mode)) return EnterDirectory(path, error);
+    if (S_ISDIR(st.st_mode)) {
+        if (int status = EnterDirectory(path, error)) return status;
+        return kind.archives ? ListDirectory(given, error) : 0;
+    }
     if (!kind.archives) {
         error = Quoted(path) + " is not a directory";
         return kPlaceUsageStatus;

@@ -21,8 +21,9 @@ struct StartPlace {
 constexpr int kPlaceUsageStatus = 2, kPlaceRefusedStatus = 1;
 
 // Takes the arguments left after the front end's own options: none (the current directory),
-// or one path, which may begin with "-" after "--". Gives 0, or the exit status with one line
-// for standard error in `error` (without the program's name).
+// or one path, which may begin with "-" after "--". A pack's directory (named or current) must
+// be readable as well as enterable. Gives 0, or the exit status with one line for standard
+// error in `error` (without the program's name), its paths quoted for a terminal.
 int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
                    std::string& error, const machine::ArchiveLimits& limits = {});
 
