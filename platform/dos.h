@@ -107,6 +107,10 @@ void Close(BlockFile& f);
 int TryErase(std::string_view name);
 void Erase(std::string_view name);
 
+// Whether the user named the pack (a directory or an archive) on the command line, rather
+// than starting the program in the directory it shows.
+bool PackWasNamed();
+
 struct Date {
     uint16_t year = 0;
     uint8_t month = 0, day = 0, dayOfWeek = 0;

@@ -101,6 +101,7 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
     place = {};
     std::optional<std::string> given;
     if (!OnePath(args, kind, given, error)) return kPlaceUsageStatus;
+    place.named = given.has_value();
     if (!given) return kind.archives ? ListDirectory(given, error) : 0;
     const std::string& path = *given;
     struct stat st {};

@@ -14,6 +14,7 @@ namespace pc::frontends {
 
 struct StartPlace {
     std::shared_ptr<const machine::MemoryPack> pack;  // an archive's files; none: the current directory
+    bool named = false;  // the place came from the command line, not from where the program started
 };
 
 // Exit statuses of a place that cannot be had: a wrong or missing argument, or an archive

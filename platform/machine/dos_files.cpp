@@ -646,6 +646,8 @@ void Erase(std::string_view name) {
     if (int e = TryErase(name)) RunError(e);
 }
 
+bool PackWasNamed() { return TheMachine().config.packNamed; }
+
 Date GetDate() {
     Machine& m = TheMachine();
     return m.config.fixedDate.year ? m.config.fixedDate : HostDate();

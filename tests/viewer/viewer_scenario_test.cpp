@@ -442,7 +442,8 @@ TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {
 
 namespace {
 
-TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
+// A pack named on the command line starts on its own kind when it has no .ZEN files.
+TEST_F(Viewer, TheMaskStartsOnTheKindOfAPackNamedOnTheCommandLine) {
     struct Case {
         std::vector<const char*> files;
         const char* mask;   // on the main screen at the start
@@ -454,6 +455,8 @@ TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
         {{"ART.ASC", "FILE_ID.DIZ", "ME.ANS"}, "ANS", "ME      .ANS"},
         {{"FILE_ID.DIZ", "READ.TXT"}, "DIZ", "FILE_ID .DIZ"},
         {{"READ.TXT", "PIC.GIF"}, "TXT", "READ    .TXT"},
+        {{"NEON.ICE", "PIC.GIF"}, "ICE", "NEON    .ICE"},
+        {{"SKY.ICE", "READ.TXT"}, "TXT", "READ    .TXT"},
         {{"TWO.ZEN", "ONE.ANS"}, "ZEN", "TWO     .ZEN"},
         {{"PIC.GIF", "NOTES.DOC"}, "ZEN", "PIC     .GIF"},
     };
@@ -461,10 +464,26 @@ TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
         SCOPED_TRACE(c.mask + std::string(" for ") + c.files[0]);
         for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
         for (const char* f : c.files) Make(f, "art\r\n");
-        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        EXPECT_EQ(test_support::RunPcrun({"morvanti " + test_support::ShellQuoted(dir), dir, "N snap:main Esc", out,
+                                          "", "", 120}),
+                  0);
         ASSERT_EQ(Snap("main").size(), 25u);
         EXPECT_EQ(Cells(Snap("main")[18], 56, 3), c.mask);
         EXPECT_EQ(Cells(Snap("main")[16], 5, 12), c.first);
+    }
+}
+
+// Started in its directory with no pack named, the viewer always starts on ZEN.
+TEST_F(Viewer, TheMaskStartsOnZenInTheDirectoryItRunsIn) {
+    for (const char* files : {"X.TXT", "NEON.ICE"}) {
+        SCOPED_TRACE(files);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        Make(files, "art\r\n");
+        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        ASSERT_EQ(Snap("main").size(), 25u);
+        EXPECT_EQ(Cells(Snap("main")[18], 56, 3), "ZEN");
+        EXPECT_EQ(Cells(Snap("main")[4], 2, 16), "\xE2\x94\x80No Files Found\xE2\x94\x80");
+        EXPECT_EQ(Cells(Snap("main")[16], 4, 14), std::string(14, ' '));
     }
 }
 

@@ -340,6 +340,7 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
 
     MachineConfig config = options.base;
     config.pack = place.pack;
+    config.packNamed = place.named;
     config.clock = ClockKind::Virtual;
     config.hasVesa = options.hasVesa;
     config.hasAdlib = options.hasAdlib;

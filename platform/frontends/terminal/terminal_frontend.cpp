@@ -537,6 +537,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
     config.pack = place.pack;
+    config.packNamed = place.named;
     WakePipe wake;
     if (!wake.Ok()) {
         std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
