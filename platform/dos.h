@@ -119,6 +119,10 @@ void Erase(std::string_view name);
 void ShowingFile(std::string_view dosName, std::string_view title, std::string_view author);
 void ShowingNothing();
 
+// Whether the user named the pack (a directory or an archive) on the command line, rather
+// than starting the program in the directory it shows.
+bool PackWasNamed();
+
 struct Date {
     uint16_t year = 0;
     uint8_t month = 0, day = 0, dayOfWeek = 0;

@@ -38,7 +38,8 @@ bool MaskListsFiles(const std::string& mask) {
 ListState& List() { return viewerState.list; }
 
 std::string StartMask() {
-    static const char* const kMasks[] = {"ZEN", "ANS", "ASC", "NFO", "DIZ", "TXT"};
+    static const char* const kMasks[] = {"ZEN", "ANS", "ASC", "NFO", "DIZ", "TXT", "ICE"};
+    if (!pc::PackWasNamed()) return kMasks[0];
     for (const char* mask : kMasks)
         if (MaskListsFiles(mask)) return mask;
     return kMasks[0];

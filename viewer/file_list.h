@@ -25,8 +25,9 @@ ListState& List();
 std::string PadRight(const std::string& s, size_t width);
 std::string StripBlanks(const std::string& s);
 
-// The extension mask a run starts with: "ZEN", or, when the directory has nothing the ZEN
-// mask lists, the first of ANS, ASC, NFO, DIZ and TXT that lists something.
+// The extension mask a run starts with: "ZEN" for a program started in its pack's directory.
+// A pack named on the command line with nothing the ZEN mask lists starts on its own kind:
+// the first of ANS, ASC, NFO, DIZ, TXT and ICE (iCE colour art) that lists something.
 std::string StartMask();
 
 void BuildList();

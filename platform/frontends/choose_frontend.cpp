@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/frontends/message_text.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/window_frontend.h"
 #include "platform/frontends/start_place.h"
@@ -48,7 +49,7 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
             std::cout << "\n" << kCopyrightNotice;
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            std::cerr << name << ": unknown argument '" << arg << "' (usage: " << Usage(name, about) << ")\n";
+            std::cerr << name << ": unknown argument " << frontends::QuotedName(arg) << " (usage: " << Usage(name, about) << ")\n";
             return 2;
         } else {
             choice.place.push_back(arg);

@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/frontends/message_text.h"
+
 namespace pc::frontends {
 
 using namespace pc::machine;
@@ -61,7 +63,7 @@ void ExplainRun(const std::string& name, const Machine& m, const std::string& wh
 std::string ProgramName(const char* argv0) {
     std::string name = argv0 && *argv0 ? argv0 : "program";
     size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    return QuotedForMessage(slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
 }  // namespace pc::frontends

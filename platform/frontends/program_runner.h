@@ -36,7 +36,7 @@ std::string RuntimeErrorLine(const machine::Machine& m);
 // choose another driver.
 void ExplainRun(const std::string& name, const machine::Machine& m, const std::string& whyNoSound);
 
-// The name of the program for messages: the last part of argv[0].
+// The name of the program for messages: the last part of argv[0], quoted for a terminal.
 std::string ProgramName(const char* argv0);
 
 }  // namespace pc::frontends

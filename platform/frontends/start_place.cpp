@@ -1,6 +1,8 @@
 #include "platform/frontends/start_place.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +10,13 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/frontends/message_text.h"
+
 namespace pc::frontends {
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return QuotedName(path); }
 
 // The one path among the arguments, if any; false (and the line) for an option or a second path.
 bool OnePath(const std::vector<std::string>& args, const PlaceArgument& kind, std::optional<std::string>& path,
@@ -40,6 +44,23 @@ bool OnePath(const std::vector<std::string>& args, const PlaceArgument& kind, st
 int EnterDirectory(const std::string& path, std::string& error) {
     if (chdir(path.c_str()) == 0) return 0;
     error = "cannot enter " + Quoted(path) + ": " + std::strerror(errno);
+    return kPlaceRefusedStatus;
+}
+
+// A pack's directory must be listed as well as entered: one that may be entered but not read
+// (mode 711) would show an empty list as if it held no art. `path` names it in the line; none
+// for the current directory, which is then named by its full path.
+int ListDirectory(const std::optional<std::string>& path, std::string& error) {
+    DIR* d = opendir(".");
+    if (d) {
+        closedir(d);
+        return 0;
+    }
+    int e = errno;
+    std::string shown = path ? *path : ".";
+    char cwd[PATH_MAX];
+    if (!path && getcwd(cwd, sizeof cwd)) shown = cwd;
+    error = "cannot list " + Quoted(shown) + ": " + std::strerror(e);
     return kPlaceRefusedStatus;
 }
 
@@ -91,17 +112,6 @@ std::string CurrentDirectoryName() {
     return BaseName(path);
 }
 
-// A path as a message shows it: control bytes as \xNN, so that none acts on the terminal.
-std::string Shown(const std::string& path) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F) out.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 15]);
-        else out += static_cast<char>(c);
-    }
-    return out + "'";
-}
-
 }  // namespace
 
 std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& skips) {
@@ -121,7 +131,7 @@ std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& sk
         if (k.count == 0) continue;
         counts += (counts.empty() ? "" : ", ") + std::to_string(k.count) + " " + (k.count == 1 ? k.one : k.many);
     }
-    return counts.empty() ? "" : "left out of the pack " + Shown(path) + ": " + counts;
+    return counts.empty() ? "" : "left out of the pack " + Quoted(path) + ": " + counts;
 }
 
 int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
@@ -129,9 +139,10 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
     place = {};
     std::optional<std::string> given;
     if (!OnePath(args, kind, given, error)) return kPlaceUsageStatus;
+    place.named = given.has_value();
     if (!given) {
         place.name = CurrentDirectoryName();
-        return 0;
+        return kind.archives ? ListDirectory(given, error) : 0;
     }
     const std::string& path = *given;
     struct stat st {};
@@ -144,10 +155,10 @@ int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& ki
         return kPlaceUsageStatus;
     }
     if (S_ISDIR(st.st_mode)) {
-        int status = EnterDirectory(path, error);
+        if (int status = EnterDirectory(path, error)) return status;
         place.name = BaseName(path);
-        if (status == 0 && place.name.empty()) place.name = CurrentDirectoryName();
-        return status;
+        if (place.name.empty()) place.name = CurrentDirectoryName();
+        return kind.archives ? ListDirectory(given, error) : 0;
     }
     if (!kind.archives) {
         error = Quoted(path) + " is not a directory";

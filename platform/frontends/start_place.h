@@ -20,6 +20,7 @@ struct StartPlace {
     // What of the archive was left out, as one line for standard error after the run
     // (without the program's name); nothing when all came in.
     std::string leftOut;
+    bool named = false;  // the place came from the command line, not from where the program started
 };
 
 // The line of what was left out of the archive at `path`, by kind; nothing when nothing was.
@@ -30,8 +31,9 @@ std::string LeftOutLine(const std::string& path, const machine::ArchiveSkips& sk
 constexpr int kPlaceUsageStatus = 2, kPlaceRefusedStatus = 1;
 
 // Takes the arguments left after the front end's own options: none (the current directory),
-// or one path, which may begin with "-" after "--". Gives 0, or the exit status with one line
-// for standard error in `error` (without the program's name).
+// or one path, which may begin with "-" after "--". A pack's directory (named or current) must
+// be readable as well as enterable. Gives 0, or the exit status with one line for standard
+// error in `error` (without the program's name), its paths quoted for a terminal.
 int OpenStartPlace(const std::vector<std::string>& args, const PlaceArgument& kind, StartPlace& place,
                    std::string& error, const machine::ArchiveLimits& limits = {});
 

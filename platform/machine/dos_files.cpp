@@ -828,6 +828,8 @@ void ShowingFile(std::string_view dosName, std::string_view title, std::string_v
 
 void ShowingNothing() { SetShownFile(TheMachine(), {}); }
 
+bool PackWasNamed() { return TheMachine().config.packNamed; }
+
 Date GetDate() {
     Machine& m = TheMachine();
     return m.config.fixedDate.year ? m.config.fixedDate : HostDate();

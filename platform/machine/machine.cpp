@@ -1,5 +1,7 @@
 #include "platform/machine/machine.h"
 
+#include "platform/machine/cp437.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -138,18 +140,11 @@ int RunProgram(ProgramMain main) {
 
 namespace {
 
-// A name as a message shows it: control bytes and bytes outside ASCII as \xNN.
+// A DOS name as a message shows it: each byte as its code page 437 glyph, so that a name the
+// program was given can hold nothing that acts on the terminal.
 std::string Quoted(std::string_view name) {
     std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
-    }
+    for (unsigned char c : name) AppendUtf8(out, Cp437ToUnicode(c));
     return out;
 }
 

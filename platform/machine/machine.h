@@ -75,6 +75,7 @@ struct MachineConfig {
     // An archive's files, shown by the DOS file services in place of the current directory:
     // read-only, and nothing in it runs. None: the current directory itself.
     std::shared_ptr<const MemoryPack> pack{};
+    bool packNamed = false;  // the pack or directory was named on the command line
 };
 
 // --- clock -------------------------------------------------------------------------------

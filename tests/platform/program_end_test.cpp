@@ -178,7 +178,7 @@ TEST_F(ProgramEnd, TheWordsAfterARunTimeErrorSayWhatItMeansAndWhichFileFailed) {
              pc::TextFile f;
              pc::Rewrite(f, "A\x1b" "B.TXT");
          },
-         "run-time error 3: the path of A\\x1bB.TXT was not found"},
+         "run-time error 3: the path of A\u2190B.TXT was not found"},  // ESC as its glyph, ←
         {"a failure the program answered, then another error",
          [] {
              pc::TextFile f;

@@ -113,14 +113,15 @@ head -n 1 <<<"$changelog" | grep -qF "morvanti ($(dpkg-deb -f "$deb" Version))" 
 [ "$(grep -c "^ -- $maintainer  " <<<"$changelog")" -eq "$releases" ] ||
     fail "the changelog is not signed by the maintainer $maintainer"
 
-# The desktop entries: valid, each starting a program of the package in its window, the
-# viewer's in the installed demo pack.
+# The desktop entries: valid, each starting a program of the package in its window on the file
+# a file manager hands it, the viewer's in the installed demo pack, offered for the archives it
+# opens.
 for entry in "$root"/usr/share/applications/*.desktop; do
     if command -v desktop-file-validate >/dev/null; then
         problems=$(desktop-file-validate "$entry" 2>&1) || true
         [ -z "$problems" ] || fail "desktop-file-validate: $problems"
     fi
-    program=$(sed -n 's/^Exec=\([^ ]*\) --window$/\1/p' "$entry")
+    program=$(sed -n 's/^Exec=\([^ ]*\) --window %f$/\1/p' "$entry")
     [ -n "$program" ] && [ -x "$root/usr/bin/$program" ] || fail "$(basename "$entry") does not start a program of the package"
     grep -qx 'Terminal=false' "$entry" || fail "$(basename "$entry") asks for a terminal"
     grep -qx "Icon=$program" "$entry" || fail "$(basename "$entry") does not show its icon"
@@ -128,6 +129,13 @@ done
 command -v desktop-file-validate >/dev/null || echo "desktop-file-validate is not installed: the entries are not validated"
 grep -qx 'Path=/usr/share/morvanti/pack' "$root/usr/share/applications/morvanti.desktop" ||
     fail "the viewer's desktop entry does not open the installed demo pack"
+for type in inode/directory application/zip application/x-lha application/x-7z-compressed application/vnd.rar \
+    application/x-tar application/x-compressed-tar application/x-xz-compressed-tar; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$root/usr/share/applications/morvanti.desktop" ||
+        fail "the viewer's desktop entry is not offered for $type"
+done
+grep -qx 'MimeType=inode/directory;' "$root/usr/share/applications/appgen.desktop" ||
+    fail "the generator's desktop entry is not offered for a folder"
 
 # Every page renders, and man has nothing to warn about.
 for page in morvanti appgen pcrun; do

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/machine/machine.h"
@@ -61,6 +64,38 @@ TEST_F(FileList, LinesAreThirteenCharactersInThreeGroups) {
     EXPECT_EQ(viewer::PadRight("README", 8) + viewer::PadRight("", 5), "README       ");
     EXPECT_EQ(viewer::PadRight("TOOLONGNAME", 8), "TOOLONGN");
     EXPECT_EQ(viewer::StripBlanks("ART     .RIP"), "ART.RIP");
+}
+
+// Without a pack named the mask starts on ZEN, whatever the directory holds; a named pack
+// without .ZEN files starts on the first kind it has.
+TEST_F(FileList, TheStartMaskIsZenUnlessAPackWasNamed) {
+    struct Case {
+        std::vector<const char*> files;
+        bool named;
+        const char* mask;
+        const char* listFile;  // built with that mask
+    };
+    const Case cases[] = {
+        {{"X.TXT"}, false, "ZEN", ""},
+        {{"X.TXT"}, true, "TXT", "X       .TXT \r\n"},
+        {{"A.ICE", "B.GIF"}, false, "ZEN", "B       .GIF \r\n"},
+        {{"A.ICE", "B.GIF"}, true, "ICE", "A       .ICE \r\nB       .GIF \r\n"},
+        {{"A.ICE", "B.NFO"}, true, "NFO", "B       .NFO \r\n"},
+        {{"A.ANS", "B.ZEN"}, true, "ZEN", "B       .ZEN \r\n"},
+        {{"A.DOC"}, true, "ZEN", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.files[0]) + (c.named ? " named" : " not named"));
+        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove(e.path());
+        for (const char* f : c.files) Make(f);
+        pc::machine::MachineConfig config;
+        config.packNamed = c.named;
+        StartViewer(config);
+        viewer::Settings().ExtMask = viewer::StartMask();
+        EXPECT_EQ(viewer::Settings().ExtMask, c.mask);
+        viewer::BuildList();
+        EXPECT_EQ(ListFile(), c.listFile);
+    }
 }
 
 TEST_F(FileList, AShorterListEmptiesTheSlotsBelow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -283,6 +284,100 @@ TEST_F(PackArgument, TheRealProgramsGiveTheSameLines) {
         EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line:\n" << err;
     }
+}
+
+// A name can hold ESC and BEL, which would retitle or ring the user's terminal: every line of
+// each program shows them as \x1b and \x07, with no control byte but the line's end.
+TEST_F(PackArgument, ControlBytesInANameAreWrittenOutInEveryProgramsLine) {
+    const std::string bad = "PACK\x1b]0;owned\x07", quoted = ShellQuoted(bad);
+    const std::string shown = "PACK\\x1b]0;owned\\x07";
+    test_support::WriteFile(work + "/" + bad + ".ZIP", "no archive");
+    fs::create_directory(work + "/" + bad + ".txt");  // where the snap's text would go
+    struct Case {
+        const char* how;
+        std::string command;  // run in the work directory
+        std::string says;
+    };
+    const std::string pcrun = ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") + " -k 'N Esc' ";
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+    const Case cases[] = {
+        {"pcrun's PACK", pcrun + "morvanti " + quoted, "pcrun: morvanti: no such directory or archive: '" + shown + "'"},
+        {"pcrun's archive", pcrun + "morvanti " + ShellQuoted(bad + ".ZIP"),
+         "pcrun: morvanti: cannot open the pack '" + shown + ".ZIP': it is neither"},
+        {"pcrun's DIR", pcrun + "appgen " + quoted, "pcrun: appgen: no such directory: '" + shown + "'"},
+        {"pcrun's -C", pcrun + "-C " + quoted + " morvanti", "pcrun: cannot enter the directory " + shown + ": "},
+        {"pcrun's --text", pcrun + "--text " + ShellQuoted(bad + "/end.txt") + " morvanti",
+         "pcrun: option --text: cannot write " + work + "/" + shown + "/end.txt: "},
+        {"pcrun's snap", pcrun + "-k " + ShellQuoted("snap:" + bad) + " --text end.txt morvanti",
+         "pcrun: option -k: cannot write " + work + "/" + shown + ".txt for snap:" + shown + ": Is a directory"},
+        {"pcrun's program", pcrun + quoted, "pcrun: unknown program '" + shown + "'"},
+        {"morvanti's PACK", noDisplay + ShellQuoted(std::string(BINARY_DIR) + "/viewer/morvanti") + " " + quoted,
+         "morvanti: no such directory or archive: '" + shown + "'"},
+        {"morvanti's option", noDisplay + ShellQuoted(std::string(BINARY_DIR) + "/viewer/morvanti") + " -" + quoted,
+         "morvanti: unknown argument '-" + shown + "'"},
+        {"appgen's DIR", noDisplay + ShellQuoted(std::string(BINARY_DIR) + "/appgen/appgen") + " " + quoted,
+         "appgen: no such directory: '" + shown + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::string command = "cd " + ShellQuoted(work) + " && " + c.command + " </dev/null >/dev/null 2>" +
+                              ShellQuoted(out.Path() + "/stderr");
+        int status = std::system(command.c_str());
+        EXPECT_NE(WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0);
+        std::string err = Stderr();
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line:\n" << err;
+        for (size_t i = 0; i + 1 < err.size(); ++i)
+            EXPECT_TRUE(static_cast<unsigned char>(err[i]) >= 0x20 && err[i] != 0x7f)
+                << "a raw control byte at " << i << " of " << err;
+    }
+}
+
+// A directory that can be entered but not read (mode 711 for anyone but its owner) would
+// list no files; it is refused like one that cannot be entered, with one line and status 1,
+// named or as the current directory. The superuser reads it all the same, so a test run as
+// root runs the programs as nobody.
+TEST_F(PackArgument, ADirectoryThatCannotBeListedGivesOneLine) {
+    fs::create_directory(work + "/LOCKED");
+    test_support::WriteFile(work + "/LOCKED/ART.ZEN", "art");
+    std::string asUser;
+    mode_t locked = 0311;  // its owner may write and enter it, not read it
+    if (geteuid() == 0) {
+        asUser = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+        locked = 0711;
+        ASSERT_EQ(chmod(root.Path().c_str(), 0711), 0);
+        std::string probe = asUser + ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") +
+                            " --version >/dev/null 2>&1";
+        if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "cannot run the programs as the user nobody";
+    }
+    ASSERT_EQ(chmod((work + "/LOCKED").c_str(), locked), 0);
+    struct Unlock {
+        std::string path;
+        ~Unlock() { chmod(path.c_str(), 0755); }
+    } unlock{work + "/LOCKED"};
+    const std::string pcrun = ShellQuoted(std::string(BINARY_DIR) + "/tools/pcrun/pcrun") + " -k 'N Esc' ";
+    const std::string morvanti = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                 ShellQuoted(std::string(BINARY_DIR) + "/viewer/morvanti");
+    struct Case {
+        std::string command;  // run in the work directory
+        std::string says;
+    };
+    const Case cases[] = {
+        {pcrun + "morvanti LOCKED", "pcrun: morvanti: cannot list 'LOCKED': Permission denied"},
+        {pcrun + "-C LOCKED morvanti", "pcrun: morvanti: cannot list '" + work + "/LOCKED': Permission denied"},
+        {morvanti + " LOCKED", "morvanti: cannot list 'LOCKED': Permission denied"},
+        {"cd LOCKED && " + morvanti, "morvanti: cannot list '" + work + "/LOCKED': Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string command = "cd " + ShellQuoted(work) + " && " + asUser + "sh -c " + ShellQuoted(c.command) +
+                              " </dev/null >/dev/null 2>" + ShellQuoted(out.Path() + "/stderr");
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        std::string err = Stderr();
+        EXPECT_EQ(err, c.says + "\n");
+    }
+    EXPECT_EQ(Listing(work), std::set<std::string>{"LOCKED"}) << "nothing was written";
 }
 
 }  // namespace

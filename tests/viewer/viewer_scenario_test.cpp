@@ -39,6 +39,16 @@ protected:
         Make("ZENTO1.MOD", TinyMod());
         Make("ZENTO2.MOD", TinyMod());
     }
+
+    // Run with the directory named as the pack on the command line, as `morvanti DIR`: the
+    // mask starts on the pack's own kind when it has no .ZEN files.
+    int RunNamed(const std::string& script) {
+        int status = test_support::RunPcrun(
+            {"morvanti " + test_support::ShellQuoted(dir), dir, script, out, "", environment, 120});
+        screen = test_support::Lines(test_support::Slurp(out + "/end.txt"));
+        events = test_support::Lines(test_support::Slurp(out + "/run.log"));
+        return status;
+    }
 };
 
 TEST_F(Viewer, StartUpBannerListsTheMissingCompanionFiles) {
@@ -443,7 +453,8 @@ TEST_F(Viewer, ARipFileNamedLikeAnOptionIsHandedOverAsAPath) {
 
 namespace {
 
-TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
+// A pack named on the command line starts on its own kind when it has no .ZEN files.
+TEST_F(Viewer, TheMaskStartsOnTheKindOfAPackNamedOnTheCommandLine) {
     struct Case {
         std::vector<const char*> files;
         const char* mask;   // on the main screen at the start
@@ -455,6 +466,8 @@ TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
         {{"ART.ASC", "FILE_ID.DIZ", "ME.ANS"}, "ANS", "ME      .ANS"},
         {{"FILE_ID.DIZ", "READ.TXT"}, "DIZ", "FILE_ID .DIZ"},
         {{"READ.TXT", "PIC.GIF"}, "TXT", "READ    .TXT"},
+        {{"NEON.ICE", "PIC.GIF"}, "ICE", "NEON    .ICE"},
+        {{"SKY.ICE", "READ.TXT"}, "TXT", "READ    .TXT"},
         {{"TWO.ZEN", "ONE.ANS"}, "ZEN", "TWO     .ZEN"},
         {{"PIC.GIF", "NOTES.DOC"}, "ZEN", "PIC     .GIF"},
     };
@@ -462,10 +475,24 @@ TEST_F(Viewer, TheMaskStartsOnThePacksOwnKind) {
         SCOPED_TRACE(c.mask + std::string(" for ") + c.files[0]);
         for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
         for (const char* f : c.files) Make(f, "art\r\n");
-        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        EXPECT_EQ(RunNamed("N snap:main Esc"), 0);
         ASSERT_EQ(Snap("main").size(), 25u);
         EXPECT_EQ(Cells(Snap("main")[18], 56, 3), c.mask);
         EXPECT_EQ(Cells(Snap("main")[16], 5, 12), c.first);
+    }
+}
+
+// Started in its directory with no pack named, the viewer always starts on ZEN.
+TEST_F(Viewer, TheMaskStartsOnZenInTheDirectoryItRunsIn) {
+    for (const char* files : {"X.TXT", "NEON.ICE"}) {
+        SCOPED_TRACE(files);
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove(e.path());
+        Make(files, "art\r\n");
+        EXPECT_EQ(Run("N snap:main Esc"), 0);
+        ASSERT_EQ(Snap("main").size(), 25u);
+        EXPECT_EQ(Cells(Snap("main")[18], 56, 3), "ZEN");
+        EXPECT_EQ(Cells(Snap("main")[4], 2, 16), "\xE2\x94\x80No Files Found\xE2\x94\x80");
+        EXPECT_EQ(Cells(Snap("main")[16], 4, 14), std::string(14, ' '));
     }
 }
 
@@ -482,7 +509,7 @@ std::string TallPiece() {
 
 TEST_F(Viewer, ATallPieceScrollsBackAtItsPromptAndOtherKeysReturn) {
     Make("TALL.ANS", TallPiece());
-    EXPECT_EQ(Run("N Enter snap:shown Home snap:home PgDn snap:pgdn End snap:again Up snap:up Left snap:list Esc"), 0);
+    EXPECT_EQ(RunNamed("N Enter snap:shown Home snap:home PgDn snap:pgdn End snap:again Up snap:up Left snap:list Esc"), 0);
     auto line = [&](const char* snap, int row) { return Cells(Snap(snap)[static_cast<size_t>(row - 1)], 1, 8); };
     EXPECT_EQ(line("shown", 1), "line 098");
     EXPECT_EQ(line("shown", 23), "line 120");
@@ -504,7 +531,7 @@ TEST_F(Viewer, ATallPieceScrollsBackAtItsPromptAndOtherKeysReturn) {
 
 TEST_F(Viewer, APieceThatFitsIsLeftByAnyKey) {
     Make("SHORT.ANS", "\x1b[0mone\r\ntwo\r\n");
-    EXPECT_EQ(Run("N Enter snap:shown Up snap:list Esc"), 0);
+    EXPECT_EQ(RunNamed("N Enter snap:shown Up snap:list Esc"), 0);
     EXPECT_EQ(Cells(Snap("shown")[0], 1, 3), "one");
     EXPECT_EQ(Cells(Snap("list")[16], 5, 12), "SHORT   .ANS");
 }
@@ -544,7 +571,7 @@ TEST_F(Viewer, AnIcePieceShowsBrightBackgroundsUntilItsPromptEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Make("NEON.ANS", c.bytes);
-        EXPECT_EQ(Run("N Enter snap:piece Space snap:list Esc"), 0);
+        EXPECT_EQ(RunNamed("N Enter snap:piece Space snap:list Esc"), 0);
         EXPECT_EQ(test_support::SnapAttr(out, "piece")[0].substr(0, 2), "97") << "the attribute dump is as ever";
         EXPECT_EQ(Background(out + "/piece.png", 1, 1), c.background);
         EXPECT_EQ(Kind("blink"), c.blink);

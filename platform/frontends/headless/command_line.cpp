@@ -10,12 +10,16 @@
 #include "platform/frontend.h"
 #include "platform/frontends/headless/harness.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/message_text.h"
 
 namespace pc::headless {
 
 using namespace pc::machine;
 
 namespace {
+
+// An argument of the command line as a message shows it.
+std::string Named(const std::string& text) { return frontends::QuotedName(text); }
 
 // What the command line asks for.
 struct CommandLine {
@@ -101,8 +105,8 @@ bool TakeFileFault(const std::string& text, CommandLine& line, std::string& why)
     size_t k = 0;
     while (k < kFileOpKinds && kind != kFileOpNames[k]) ++k;
     if (k == kFileOpKinds || colon == std::string::npos) {
-        why = "option --fail-file-op needs KIND:N with KIND one of create, write, close, open, read, delete, not '" +
-              text + "'";
+        why = "option --fail-file-op needs KIND:N with KIND one of create, write, close, open, read, delete, not " +
+              Named(text);
         return false;
     }
     std::string rest = text.substr(colon + 1);
@@ -110,11 +114,11 @@ bool TakeFileFault(const std::string& text, CommandLine& line, std::string& why)
     uint64_t nth = 0;
     int error = 0;
     if (!Number(rest.substr(0, second), 1, kMostInt64, nth)) {
-        why = "option --fail-file-op needs a count from 1 after the kind, not '" + text + "'";
+        why = "option --fail-file-op needs a count from 1 after the kind, not " + Named(text);
         return false;
     }
     if (second != std::string::npos && !Number(rest.substr(second + 1), 1, 255, error)) {
-        why = "option --fail-file-op needs a DOS error from 1 to 255 after the count, not '" + text + "'";
+        why = "option --fail-file-op needs a DOS error from 1 to 255 after the count, not " + Named(text);
         return false;
     }
     if (faults.failNth[k] != 0) {
@@ -194,7 +198,7 @@ bool TakeOption(int argc, char** argv, int& i, CommandLine& line, std::string& w
     std::string name = argv[i];
     const Option* option = FindOption(name);
     if (!option) {
-        why = "unknown option '" + name + "'";
+        why = "unknown option " + Named(name);
         return false;
     }
     std::string value;
@@ -206,7 +210,7 @@ bool TakeOption(int argc, char** argv, int& i, CommandLine& line, std::string& w
         value = argv[++i];
     }
     if (option->take(value, line, why)) return true;
-    if (why.empty()) why = "option " + name + " needs " + option->needs + ", not '" + value + "'";
+    if (why.empty()) why = "option " + name + " needs " + option->needs + ", not " + Named(value);
     return false;
 }
 
@@ -346,7 +350,7 @@ int PcrunMain(int argc, char** argv, const std::vector<ProgramEntry>& programs, 
         line.options.programName = p.name;
         return Run(line.options, p.main);
     }
-    return Refuse("unknown program '" + line.program + "'");
+    return Refuse("unknown program " + Named(line.program));
 }
 
 }  // namespace pc::headless

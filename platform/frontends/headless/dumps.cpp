@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/frontends/message_text.h"
 #include "platform/machine/cp437.h"
 
 namespace pc::headless {
@@ -39,7 +40,7 @@ std::string AttrDump(const Machine& m) {
 FILE* OpenOutput(const std::string& path, std::string& error) {
     // Close-on-exec ("e"): no file of the harness is handed to an outside program.
     FILE* f = std::fopen(path.c_str(), "wbe");
-    if (!f) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!f) error = "cannot write " + frontends::QuotedForMessage(path) + ": " + std::strerror(errno);
     return f;
 }
 
@@ -48,7 +49,7 @@ bool WriteFile(const std::string& path, const std::string& contents, std::string
     if (!f) return false;
     bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!ok) error = "cannot write " + frontends::QuotedForMessage(path) + ": " + std::strerror(errno);
     return ok;
 }
 
@@ -79,7 +80,7 @@ bool WritePng(const std::string& path, const Picture& picture, std::string& erro
     }
     png_destroy_write_struct(&png, &info);
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write the PNG file " + path;
+    if (!ok) error = "cannot write the PNG file " + frontends::QuotedForMessage(path);
     return ok;
 }
 

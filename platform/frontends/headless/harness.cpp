@@ -22,6 +22,7 @@
 #include "platform/frontends/end_signals.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/message_text.h"
 #include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
@@ -29,6 +30,7 @@
 namespace pc::headless {
 
 using namespace pc::machine;
+using frontends::QuotedForMessage;
 
 namespace {
 
@@ -62,7 +64,7 @@ std::string WhyNotWritable(const std::string& path) {
     if (stat(directory.c_str(), &st) != 0) e = errno;
     else if (!S_ISDIR(st.st_mode)) e = ENOTDIR;
     else if (access(directory.c_str(), W_OK | X_OK) != 0) e = errno;
-    return e ? directory + ": " + std::strerror(e) : "";
+    return e ? QuotedForMessage(directory) + ": " + std::strerror(e) : "";
 }
 
 // The first output of the run that could not be written, as a line naming its option and
@@ -75,13 +77,16 @@ std::string CheckOutputs(const HarnessOptions& options, const std::vector<Script
     for (const auto& [option, path] : files) {
         if (!path || path->empty()) continue;
         std::string file = Absolute(*path), why = WhyNotWritable(file);
-        if (!why.empty()) return std::string("option ") + option + ": cannot write " + file + ": " + why;
+        if (!why.empty())
+            return std::string("option ") + option + ": cannot write " + QuotedForMessage(file) + ": " + why;
     }
     for (const ScriptToken& t : tokens) {
         if (t.kind != ScriptToken::Kind::Snap) continue;
         for (const char* extension : {".txt", ".attr", ".png"}) {
             std::string file = snapDirectory + "/" + t.name + extension, why = WhyNotWritable(file);
-            if (!why.empty()) return "option -k: cannot write " + file + " for snap:" + t.name + ": " + why;
+            if (!why.empty())
+                return "option -k: cannot write " + QuotedForMessage(file) + " for snap:" + QuotedForMessage(t.name) +
+                       ": " + why;
         }
     }
     return "";
@@ -181,7 +186,7 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
     auto frames = static_cast<uint64_t>(static_cast<__int128>(std::max<int64_t>(endNs, 0)) * rate / 1'000'000'000);
     constexpr uint64_t kMostDataBytes = 0xFFFF'FFFFu - 36;
     if (frames * 2 > kMostDataBytes) {
-        error = "cannot write " + path + ": " + std::to_string(endNs / 1'000'000'000) +
+        error = "cannot write " + QuotedForMessage(path) + ": " + std::to_string(endNs / 1'000'000'000) +
                 " s of sound is more than a WAV file holds (" + std::to_string(kMostDataBytes / 2 / rate) + " s)";
         return false;
     }
@@ -213,7 +218,7 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
         done += n;
     }
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!ok) error = "cannot write " + QuotedForMessage(path) + ": " + std::strerror(errno);
     return ok;
 }
 
@@ -312,7 +317,7 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     error = CheckOutputs(options, tokens, snapDirectory);
     if (!error.empty()) return kUsageStatus;
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
-        error = "cannot enter the directory " + options.directory + ": " + std::strerror(errno);
+        error = "cannot enter the directory " + QuotedForMessage(options.directory) + ": " + std::strerror(errno);
         return kUsageStatus;
     }
 
@@ -328,13 +333,14 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
         std::string why;
         log.reset(OpenOutput(logFile, why));
         if (!log) {
-            error = "cannot write the log file " + logFile;
+            error = "cannot write the log file " + QuotedForMessage(logFile);
             return kUsageStatus;
         }
     }
 
     MachineConfig config = options.base;
     config.pack = place.pack;
+    config.packNamed = place.named;
     config.clock = ClockKind::Virtual;
     config.hasVesa = options.hasVesa;
     config.hasAdlib = options.hasAdlib;
@@ -364,7 +370,8 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     }
     m.hooks = Hooks{};
     if (!place.leftOut.empty()) std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), place.leftOut.c_str());
-    if (log && std::fclose(log.release()) != 0 && error.empty()) error = "cannot write the log file " + logFile;
+    if (log && std::fclose(log.release()) != 0 && error.empty())
+        error = "cannot write the log file " + QuotedForMessage(logFile);
 
     std::string e;
     Picture picture;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/frontends/message_text.h"
 #include "platform/machine/cp437.h"
 
 namespace pc::headless {
@@ -94,7 +95,7 @@ bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::st
         if (script[i] == '"') {
             size_t close = script.find('"', i + 1);
             if (close == std::string_view::npos) {
-                error = "unterminated quoted text in the script: " + std::string(script.substr(i));
+                error = "unterminated quoted text in the script: " + frontends::QuotedForMessage(script.substr(i));
                 return false;
             }
             std::string_view text = script.substr(i + 1, close - i - 1);
@@ -102,7 +103,7 @@ bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::st
                 char32_t c = NextChar(text, k);
                 int byte = c < 0x80 ? static_cast<int>(c) : machine::UnicodeToCp437(c);
                 if (byte < 0) {
-                    error = "a character of the quoted text has no code page 437 form: " + std::string(text);
+                    error = "a character of the quoted text has no code page 437 form: " + frontends::QuotedForMessage(text);
                     return false;
                 }
                 out.push_back(Key(static_cast<uint8_t>(byte), ScanCodeOf(static_cast<uint8_t>(byte))));
@@ -149,7 +150,7 @@ bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::st
             auto c = static_cast<uint8_t>(token[0]);
             out.push_back(Key(c, ScanCodeOf(c)));
         } else {
-            error = "unknown script token '" + std::string(token) + "'";
+            error = "unknown script token " + frontends::QuotedName(token);
             return false;
         }
     }

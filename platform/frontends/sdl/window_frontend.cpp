@@ -455,6 +455,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
     config.pack = place.pack;
+    config.packNamed = place.named;
     Machine& m = ResetMachine(config);
     // While an outside program runs, keys typed into the window are not the program's.
     std::atomic<bool> outsideProgram{false};

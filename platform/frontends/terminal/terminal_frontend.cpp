@@ -21,6 +21,7 @@
 #include "platform/frontends/blink.h"
 #include "platform/frontends/end_signals.h"
 #include "platform/frontends/front_title.h"
+#include "platform/frontends/message_text.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/sdl_audio.h"
 #include "platform/frontends/terminal/key_decoder.h"
@@ -409,7 +410,7 @@ bool Usable(const std::string& name, const TerminalCaps& caps) {
     }
     if (!caps.placesCursor) {
         const char* term = std::getenv("TERM");
-        std::cerr << name << ": this terminal (TERM=" << (term ? term : "") << ") cannot move its cursor, which the"
+        std::cerr << name << ": this terminal (TERM=" << QuotedForMessage(term ? term : "") << ") cannot move its cursor, which the"
                   << " screen needs; run " << name << " --window on a display, or in a terminal that can\n";
         return false;
     }
@@ -554,6 +555,7 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
     config.pack = place.pack;
+    config.packNamed = place.named;
     WakePipe wake;
     if (!wake.Ok()) {
         std::cerr << name << ": cannot make a pipe: " << std::strerror(errno) << "\n";
