@@ -129,13 +129,14 @@ done
 command -v desktop-file-validate >/dev/null || echo "desktop-file-validate is not installed: the entries are not validated"
 grep -qx 'Path=/usr/share/morvanti/pack' "$root/usr/share/applications/morvanti.desktop" ||
     fail "the viewer's desktop entry does not open the installed demo pack"
-for type in inode/directory application/zip application/x-lha application/x-7z-compressed application/vnd.rar \
+for type in application/zip application/x-lha application/x-7z-compressed application/vnd.rar \
     application/x-tar application/x-compressed-tar application/x-xz-compressed-tar; do
     grep -q "^MimeType=\(.*;\)\?$type;" "$root/usr/share/applications/morvanti.desktop" ||
         fail "the viewer's desktop entry is not offered for $type"
 done
-grep -qx 'MimeType=inode/directory;' "$root/usr/share/applications/appgen.desktop" ||
-    fail "the generator's desktop entry is not offered for a folder"
+# Neither asks to open folders: a desktop could make it what opens every folder.
+! grep -q '^MimeType=.*inode/directory' "$root"/usr/share/applications/*.desktop ||
+    fail "a desktop entry asks to open folders"
 
 # Every page renders, and man has nothing to warn about.
 for page in morvanti appgen pcrun; do
