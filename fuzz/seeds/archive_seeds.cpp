@@ -49,6 +49,10 @@ void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory) {
         {.name = "ART.ANS", .bytes = "art"},
     };
     corpus.Add("hostile-tar", Archive(hostile, Format::Tar));
+    // Programs that show as such only under their DOS aliases.
+    corpus.Add("aliased-programs", Archive({{.name = "setup.exec", .bytes = "MZ"}, {.name = "RUN.EX E", .bytes = "MZ"},
+                                            {.name = "ART.ANS", .bytes = "art"}},
+                                           Format::Zip));
     corpus.Add("hostile-zip", Archive({hostile[0], hostile[1], hostile[2], hostile[3], hostile[7], hostile[8]}, Format::Zip));
     corpus.Add("encrypted-among-plain",
                Archive({{.name = "SECRET.ANS", .bytes = "secret", .password = "zento"}, {.name = "ART.ANS", .bytes = "art"}},

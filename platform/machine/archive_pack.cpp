@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine/cp437.h"
+#include "platform/machine/dos_names.h"
 
 namespace pc::machine {
 
@@ -127,13 +128,11 @@ std::optional<std::vector<std::string>> NameParts(std::string_view name) {
     return parts;
 }
 
-// A program DOS would run: its last extension, in any case, is EXE, COM or BAT.
+// A program DOS would run: the extension DOS shows for it is EXE, COM or BAT. Judged by what
+// DOS shows, not the host's last extension, since a name whose alias ends in .EXE (setup.exec,
+// RUN.EXE!) would be one too.
 bool IsProgramName(std::string_view name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    std::string ext;
-    for (char c : name.substr(dot + 1)) ext += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+    std::string ext = DosExtension(name);
     return ext == "EXE" || ext == "COM" || ext == "BAT";
 }
 

@@ -98,9 +98,32 @@ std::string Filtered(std::string_view s, size_t limit) {
     return out;
 }
 
+// What an alias of a host name is made of: the first six characters DOS allows of its name
+// ('_' when none is left) and the first three of its extension.
+std::pair<std::string, std::string> AliasParts(std::string_view host) {
+    std::string page = ToCp437(host);
+    std::string_view longName = page;
+    longName.remove_prefix(std::min(longName.find_first_not_of('.'), longName.size()));
+    size_t dot = longName.rfind('.');
+    std::string base = Filtered(longName.substr(0, dot == 0 ? std::string_view::npos : dot), 6);
+    std::string ext = dot == std::string_view::npos || dot == 0 ? "" : Filtered(longName.substr(dot + 1), 3);
+    if (base.empty()) base.push_back('_');
+    return {std::move(base), std::move(ext)};
+}
+
 }  // namespace
 
 bool IsDosName(std::string_view name) { return Plain83(name) == name; }
+
+std::string DosExtension(std::string_view hostName) {
+    std::string_view visible = hostName;
+    visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
+    if (auto plain = Plain83(ToCp437(visible))) {
+        size_t dot = plain->find('.');
+        return dot == std::string::npos ? "" : plain->substr(dot + 1);
+    }
+    return AliasParts(hostName).second;
+}
 
 std::string HostSpelling(std::string_view dosName) {
     if (IsAscii(dosName)) return std::string(dosName);
@@ -299,13 +322,7 @@ std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, 
     std::vector<bool> dropped(view->names.size(), false);
     for (size_t index : needAlias) {
         DosName& name = view->names[index];
-        std::string page = ToCp437(name.hostName);
-        std::string_view longName = page;
-        longName.remove_prefix(std::min(longName.find_first_not_of('.'), longName.size()));
-        size_t dot = longName.rfind('.');
-        std::string base = Filtered(longName.substr(0, dot == 0 ? std::string_view::npos : dot), 6);
-        std::string ext = dot == std::string_view::npos || dot == 0 ? "" : Filtered(longName.substr(dot + 1), 3);
-        if (base.empty()) base.push_back('_');
+        auto [base, ext] = AliasParts(name.hostName);
         if (auto alias = numbers.Next(base, ext)) name.dosName = std::move(*alias);
         else dropped[index] = true;
     }

@@ -67,6 +67,11 @@ std::string CanonicalDosName(std::string_view name);
 // Whether a name is, as it stands, an 8.3 name in capitals of the characters DOS allows.
 bool IsDosName(std::string_view name);
 
+// The extension a host name shows under DOS, in capitals: its own when the name is 8.3, else
+// its alias's (the first three characters of its extension that DOS allows: setup.exec
+// shows as SETUP~1.EXE).
+std::string DosExtension(std::string_view hostName);
+
 // The host's spelling of a DOS name: its code page 437 characters in UTF-8, as host names are.
 std::string HostSpelling(std::string_view dosName);
 

@@ -110,6 +110,8 @@ TEST(ArchivePack, HostileEntriesAreLeftOutAndTheRestIsKept) {
          &Skips::programs},
         {"a hidden one in small letters", FileEntry(".vectorix.exe", "MZ"), ArchiveFormat::Zip, &Skips::programs},
         {"a COM file", FileEntry("EVIL.COM", "MZ"), ArchiveFormat::Zip, &Skips::programs},
+        {"a program behind a long extension", FileEntry("setup.exec", "MZ"), ArchiveFormat::Zip, &Skips::programs},
+        {"a program behind a character DOS drops", FileEntry("RUN.EX E", "MZ"), ArchiveFormat::Tar, &Skips::programs},
         {"a batch file in a folder", FileEntry("SUB/EVIL.BAT", "@echo off"), ArchiveFormat::Zip, &Skips::programs},
     };
     for (const Case& c : cases) {
