@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,9 @@ struct MachineConfig {
     // An archive's files, shown by the DOS file services in place of the current directory:
     // read-only, and nothing in it runs. None: the current directory itself.
     std::shared_ptr<const MemoryPack> pack{};
+    // The DOS name of the one file a front end that takes a piece away asks the program to
+    // show; empty for a front end that shows the screen itself.
+    std::string pieceName{};
 };
 
 // --- clock -------------------------------------------------------------------------------
@@ -237,6 +241,10 @@ struct Hooks {
     // need not wake for it; never from a timer tick.
     std::function<void()> programRests;
     std::function<void(std::string_view)> logLine;  // a finished event log line
+    // The program has its piece on the screen (rows that scrolled off stand above it, 160
+    // bytes a row, oldest first), or cannot show it, with the reason it gives.
+    std::function<void(std::span<const uint8_t>)> pieceShown;
+    std::function<void(std::string_view)> pieceRefused;
 };
 
 // --- DOS files -----------------------------------------------------------------------------
