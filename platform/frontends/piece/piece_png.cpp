@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/frontends/piece/shown_piece.h"
@@ -47,7 +49,7 @@ public:
     }
     int Width() const { return piece_.text ? kTextWidth : piece_.picture.width; }
     int Height() const {
-        // An empty piece is one black row, since a picture has at least one line.
+        // An empty piece is one blank row, since a picture has at least one line.
         return piece_.text ? static_cast<int>(std::max<size_t>(piece_.RowCount(), 1)) * kCellHeight
                            : piece_.picture.height;
     }
@@ -56,7 +58,7 @@ public:
         size_t row = static_cast<size_t>(y / kCellHeight);
         if (row != bandRow_) {
             if (row < piece_.RowCount()) DrawTextRow(piece_.look, piece_.Row(row), band_.data(), kTextWidth);
-            else std::fill(band_.begin(), band_.end(), 0);
+            else std::fill(band_.begin(), band_.end(), piece_.look.colours[0]);  // blank on black
             bandRow_ = row;
         }
         return &band_[static_cast<size_t>(y % kCellHeight) * kTextWidth];
@@ -68,8 +70,33 @@ private:
     size_t bandRow_ = SIZE_MAX;
 };
 
+// Text has sixteen colours at most: it goes as four-bit indices into them, a sixth of the bytes
+// of RGB for zlib to take. Every pixel of a text row is one of those colours, so a hash that
+// keeps them apart (a multiplier found once) turns a pixel into its index without a branch.
+struct Palette {
+    std::vector<uint32_t> colours;
+    uint32_t multiplier = 0;
+    std::array<uint8_t, 64> indexOf{};
+
+    explicit Palette(const TextLook& look) {
+        for (uint32_t c : look.colours)
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+        for (uint32_t m = 0x9E3779B1u;; m += 2) {
+            std::array<bool, 64> taken{};
+            bool apart = true;
+            for (uint32_t c : colours) apart = apart && !std::exchange(taken[Slot(c, m)], true);
+            if (!apart) continue;
+            multiplier = m;
+            for (size_t i = 0; i < colours.size(); ++i) indexOf[Slot(colours[i], m)] = static_cast<uint8_t>(i);
+            return;
+        }
+    }
+    static size_t Slot(uint32_t rgb, uint32_t m) { return static_cast<uint32_t>(rgb * m) >> 26; }
+    uint8_t IndexOf(uint32_t rgb) const { return indexOf[Slot(rgb, multiplier)]; }
+};
+
 // Compresses the lines into the open file; false with the reason.
-bool Compress(FILE* f, PixelLines& lines, int level, std::string& reason) {
+bool Compress(FILE* f, PixelLines& lines, bool text, const TextLook& look, int level, std::string& reason) {
     PngFailure failure;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -78,6 +105,7 @@ bool Compress(FILE* f, PixelLines& lines, int level, std::string& reason) {
         reason = "out of memory";
         return false;
     }
+    const Palette palette(look);
     std::vector<uint8_t> row(static_cast<size_t>(lines.Width()) * 3);
     // Nothing the jump comes back to is kept in a register: the outcome is the jump's own.
     volatile bool ok = true;
@@ -86,15 +114,30 @@ bool Compress(FILE* f, PixelLines& lines, int level, std::string& reason) {
     } else {
         png_init_io(png, f);
         png_set_compression_level(png, level);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(lines.Width()), static_cast<png_uint_32>(lines.Height()), 8,
-                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(lines.Width()), static_cast<png_uint_32>(lines.Height()),
+                     text ? 4 : 8, text ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (text) {
+            png_color entries[16];
+            for (size_t i = 0; i < palette.colours.size(); ++i)
+                entries[i] = {static_cast<png_byte>(palette.colours[i] >> 16),
+                              static_cast<png_byte>(palette.colours[i] >> 8), static_cast<png_byte>(palette.colours[i])};
+            png_set_PLTE(png, info, entries, static_cast<int>(palette.colours.size()));
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        }
         png_write_info(png, info);
         for (int y = 0; y < lines.Height(); ++y) {
             const uint32_t* line = lines.Line(y);
-            for (int x = 0; x < lines.Width(); ++x) {
-                row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(line[x] >> 16);
-                row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(line[x] >> 8);
-                row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(line[x]);
+            if (text) {
+                for (int x = 0; x < lines.Width(); x += 2)
+                    row[static_cast<size_t>(x / 2)] =
+                        static_cast<uint8_t>(palette.IndexOf(line[x]) << 4 | palette.IndexOf(line[x + 1]));
+            } else {
+                for (int x = 0; x < lines.Width(); ++x) {
+                    row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(line[x] >> 16);
+                    row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(line[x] >> 8);
+                    row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(line[x]);
+                }
             }
             png_write_row(png, row.data());
         }
@@ -192,7 +235,7 @@ bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, 
     }
     PixelLines lines(piece);
     std::string reason;
-    bool ok = Compress(f, lines, level, reason);
+    bool ok = Compress(f, lines, piece.text, piece.look, level, reason);
     if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
         ok = false;
         reason = std::strerror(errno);
