@@ -23,6 +23,9 @@ struct ProgramAbout {
     const char* help = nullptr;
     const char* screenTitle = nullptr;  // "MORVANTI v2.0"
     PlaceArgument place = kDirectoryArgument;
+    // Shows the one piece the front end names (pc::PieceName) for "--png" and "--print", which
+    // hand it out instead of showing it; none: the program has no such modes.
+    ProgramMain pieceMain = nullptr;
 };
 
 // The lines after the version in every program's --version.
@@ -33,7 +36,8 @@ constexpr char kCopyrightNotice[] =
 // Without arguments: a window when one can be opened, else the terminal when standard input
 // and output are one. "--window" or "--terminal" insists on one. One more argument names the
 // program's place (a directory, or a pack); without it the program works in the current
-// directory. Gives the exit status.
+// directory. With a pieceMain, "--png PIECE OUT.png" and "--print [--color=WHEN] PIECE" run
+// it headless and write the piece out instead. Gives the exit status.
 int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about = {});
 
 }  // namespace pc

@@ -2,11 +2,13 @@
 # The README's pictures, made by pcrun from keyboard scripts: ./run screenshots writes them into
 # docs/images/. Every run over the same build gives the same pictures.
 # Usage: tools/screenshots.sh [OUT_DIR]; PCRUN names the pcrun to use (default build/tools/pcrun/pcrun),
+# MORVANTI the viewer whose --png makes the whole piece (default the one built beside that pcrun),
 # PACK the demo pack the build made (default build/examples/pack).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/docs/images}
 pcrun=${PCRUN:-$top/build/tools/pcrun/pcrun}
+morvanti=${MORVANTI:-$(dirname "$(dirname "$(dirname "$pcrun")")")/viewer/morvanti}
 demo_pack=${PACK:-$top/build/examples/pack}
 [ -x "$pcrun" ] || { echo "screenshots: no pcrun at $pcrun (build it, or set PCRUN)" >&2; exit 2; }
 [ -f "$demo_pack/ZENTO1.MOD" ] || { echo "screenshots: no demo pack at $demo_pack (build demo_pack, or set PACK)" >&2; exit 2; }
@@ -47,6 +49,9 @@ downs() { local s="" i; for ((i = 0; i < $1; i++)); do s="$s Down"; done; echo "
 shot viewer-main "$pack" "N snap:shot Esc" "${viewer[@]}"
 shot viewer-ansi "$pack" "N Down Down Enter snap:shot Space Esc" "${viewer[@]}"     # CITY.ZEN
 shot viewer-gif "$pack" "N$(downs "$zen") Enter snap:shot Space Esc" "${viewer[@]}"  # AURORA.GIF
+# A whole piece, as morvanti --png hands it out.
+"$morvanti" --png "$pack/NEON.ANS" "$out/piece-neon.png"
+echo "$out/piece-neon.png"
 # The roster's artists page, halfway through the time it stays.
 shot viewer-roster "$pack" "N F5" --limit 13000 "${viewer[@]}"
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -318,7 +319,7 @@ void AnsiWriteLine(std::string_view text) {
     pc::WriteChar(10);
 }
 
-void ShowTextArt(std::string_view fileName) {
+bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whileShown) {
     pc::TextBackground(0);
     pc::ClearScreen();
 
@@ -326,9 +327,9 @@ void ShowTextArt(std::string_view fileName) {
     if (pc::TryReset(file, fileName) != 0) {
         // The list was made earlier; the file may have gone or become unreadable since.
         // The screen is already clear and the cursor at the top left.
-        pc::Write("File not found, try again");
+        pc::Write(kFileNotFound);
         ErrorTones();
-        return;
+        return false;
     }
     PieceOnScreen piece(fileName);
     uint8_t speed = Settings().DisplaySpeed;
@@ -345,7 +346,10 @@ void ShowTextArt(std::string_view fileName) {
     pc::Close(file);
     pc::WriteChar(13);
     pc::WriteChar(10);
-    PromptWithScrollBack();
+    whileShown();
+    return true;
 }
+
+void ShowTextArt(std::string_view fileName) { DisplayTextArt(fileName, PromptWithScrollBack); }
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 // of a text file with the closing key prompt.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,13 @@ void AnsiWriteLine(std::string_view text);
 // ends it, or after the "File not found" message when the file cannot be opened. A file whose
 // SAUCE record asks for iCE colours is shown with the blink off until then.
 void ShowTextArt(std::string_view fileName);
+
+// What ShowTextArt writes when the file cannot be opened.
+constexpr char kFileNotFound[] = "File not found, try again";
+// ShowTextArt up to its prompt: the file shown at the display speed to its end and the line end
+// after it; then whileShown runs in the prompt's place, with the piece still on the screen (its
+// kept rows, its iCE colours). False, with the message on the screen, when the file cannot be
+// opened.
+bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whileShown);
 
 }  // namespace viewer

@@ -394,7 +394,7 @@ GifResult DecodeGif(std::string_view fileName, std::span<uint8_t, kGifFileBuffer
 void GifReadFailure() {
     CloseGifFile();
     SetVideoMode(3);
-    pc::WriteLine("Error while reading GIF file");
+    pc::WriteLine(kGifReadFailureMessage);
 }
 
 }  // namespace viewer

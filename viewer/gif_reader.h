@@ -80,5 +80,6 @@ GifResult DecodeGif(std::string_view fileName, std::span<uint8_t, kGifFileBuffer
 // The answer to a broken picture: closes the decoder's file if it is still open, sets text
 // mode 3 and writes "Error while reading GIF file". It returns; the caller waits for a key.
 void GifReadFailure();
+constexpr char kGifReadFailureMessage[] = "Error while reading GIF file";
 
 }  // namespace viewer

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "platform/timer.h"
+#include "viewer/ansi_display.h"
 #include "viewer/error_tones.h"
 #include "viewer/gif_reader.h"
 #include "viewer/video_modes.h"
@@ -33,13 +34,6 @@ void WaitForKey() {
     if (pc::ReadKey() == 0) pc::ReadKey();
 }
 
-// A header that cannot be read: the message on the text screen and a key, as for a broken
-// picture.
-void HeaderUnreadable() {
-    GifReadFailure();
-    WaitForKey();
-}
-
 }  // namespace
 
 GifViewState& GifView() { return gifView; }
@@ -59,36 +53,41 @@ bool ChooseVideoMode() {
     return SetVideoMode(mode);
 }
 
-void ViewGif(const std::string& entry) {
+const char* PutGifOnScreen(const std::string& entry, bool& keyAfter) {
+    keyAfter = false;
     pc::ClearScreen();
     {
         pc::BlockFile file;
         if (pc::TryReset(file, entry) != 0) {
-            pc::WriteLine("File not found, try again");
+            pc::WriteLine(kFileNotFound);
             ErrorTones();
-            return;
+            return kFileNotFound;
         }
         size_t actual = 0;
         int readError = pc::TryBlockRead(file, gifView.gifHeader.data(), gifView.gifHeader.size(), actual);
         int closeError = pc::TryClose(file);
         if (readError != 0 || closeError != 0 || actual < gifView.gifHeader.size()) {
-            HeaderUnreadable();
-            return;
+            // A header that cannot be read: the message and a key, as for a broken picture.
+            GifReadFailure();
+            keyAfter = true;
+            return kGifReadFailureMessage;
         }
     }
 
     uint16_t w = PictureWidth(), h = PictureHeight();
     bool fits = (w <= 640 && h <= 480) || (VesaPresent() && w <= 1024 && h <= 768);
     if (!fits) {
-        pc::WriteLine("Cannot display the image");
+        constexpr const char* kTooLarge = "Cannot display the image";
+        pc::WriteLine(kTooLarge);
         ErrorTones();
         pc::Delay(kTooLargePauseMs);
-        return;
+        return kTooLarge;
     }
     if (!ChooseVideoMode()) {
-        pc::WriteLine("Unable to set video mode");
+        constexpr const char* kNoMode = "Unable to set video mode";
+        pc::WriteLine(kNoMode);
         ErrorTones();
-        return;
+        return kNoMode;
     }
     // Black until the picture's own colour table arrives.
     GifWork().paletteBuffer.fill(0);
@@ -110,11 +109,18 @@ void ViewGif(const std::string& entry) {
     }
     if (result != kGifOk) {
         GifReadFailure();
-        WaitForKey();
-        return;
+        keyAfter = true;
+        return kGifReadFailureMessage;
     }
+    return nullptr;
+}
+
+void ViewGif(const std::string& entry) {
+    bool keyAfter = false;
+    const char* failure = PutGifOnScreen(entry, keyAfter);
+    if (failure && !keyAfter) return;
     WaitForKey();
-    SetVideoMode(3);
+    if (!failure) SetVideoMode(3);
 }
 
 }  // namespace viewer

@@ -19,6 +19,11 @@ GifViewState& GifView();
 // name). Always comes back in text mode 3; the caller redraws its screen.
 void ViewGif(const std::string& entry);
 
+// ViewGif up to its key wait: the picture on the screen in the mode that fits it, and nullptr.
+// When it cannot be shown, the message the viewer gives instead (on the text screen, after its
+// tones), with keyAfter telling whether the viewer then waits for a key.
+const char* PutGifOnScreen(const std::string& entry, bool& keyAfter);
+
 // Sets the mode that fits the picture of the header last read by ViewGif; true when set.
 bool ChooseVideoMode();
 

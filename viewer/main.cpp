@@ -1,6 +1,7 @@
 // the morvanti program: the viewer on a real front end
 #include "platform/frontend.h"
 #include "viewer/morvanti.h"
+#include "viewer/render_piece.h"
 
 namespace {
 
@@ -21,5 +22,5 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
     return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain,
-                               {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument});
+                               {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument, viewer::RenderPieceMain});
 }

@@ -93,6 +93,15 @@ void StopKeepingRows() {
     state = ScrollBackState{};
 }
 
+std::span<const uint8_t> KeptRowsInOrder() {
+    static_assert(sizeof(ScreenRow) == kRowBytes, "rows lie back to back");
+    pc::SetScrolledRowSink(nullptr);
+    std::vector<ScreenRow>& rows = state.keptRows;
+    std::rotate(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(state.oldestRow), rows.end());
+    state.oldestRow = 0;
+    return {reinterpret_cast<const uint8_t*>(rows.data()), rows.size() * kRowBytes};
+}
+
 void PromptWithScrollBack() {
     pc::SetScrolledRowSink(nullptr);
     if (state.keptRows.empty()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace viewer {
@@ -32,5 +33,9 @@ void StopKeepingRows();
 // and End back to its last; any other key is read and ends the prompt. When nothing scrolled
 // off, any key ends it.
 void PromptWithScrollBack();
+
+// No more rows are kept; the kept ones, oldest first, as one run of cells (160 bytes a row),
+// which holds until the rows are let go.
+std::span<const uint8_t> KeptRowsInOrder();
 
 }  // namespace viewer

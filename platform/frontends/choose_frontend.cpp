@@ -3,12 +3,16 @@
 // the directory or pack its argument names.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/frontend.h"
 #include "platform/frontends/message_text.h"
+#include "platform/frontends/piece/piece_frontend.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/window_frontend.h"
 #include "platform/frontends/start_place.h"
@@ -18,13 +22,63 @@ namespace pc {
 
 namespace {
 
+using frontends::PieceColours;
+using frontends::PieceOutput;
+
 struct FrontEndChoice {
     bool window = false, terminal = false;
+    std::optional<PieceOutput> piece;  // --png or --print
+    std::optional<PieceColours> colours;
     std::vector<std::string> place;  // the arguments that are not the front end's
 };
 
+// The modes that hand a piece out, in the usage and on the command line alike.
+struct PieceMode {
+    const char* option;
+    PieceOutput output;
+    const char* arguments;
+    const char* help;
+};
+constexpr PieceMode kPieceModes[] = {
+    {"--png", PieceOutput::Png, "PIECE OUT.png",
+     "writes PIECE (text art or a GIF picture) to OUT.png as the viewer shows it; text art\n"
+     "  whole: the rows that scrolled off the top (up to 10000), then the last screen's"},
+    {"--print", PieceOutput::Print, "[--color=auto|always|never] PIECE",
+     "writes the same rows of text art to standard output as text, coloured for the terminal\n"
+     "  (auto: only when standard output is one; always: for TERM; never: plain)"},
+};
+constexpr const char* kColourOption = "--color=";
+
 std::string Usage(const std::string& name, const ProgramAbout& about) {
-    return name + " [--window | --terminal] [" + about.place.name + "]";
+    std::string usage = name + " [--window | --terminal] [" + about.place.name + "]";
+    if (about.pieceMain)
+        for (const PieceMode& mode : kPieceModes) usage += " | " + name + " " + mode.option + " " + mode.arguments;
+    return usage;
+}
+
+void PrintHelp(const std::string& name, const ProgramAbout& about) {
+    std::cout << "usage: " << name << " [--window | --terminal | --help | --version] [" << about.place.name << "]\n";
+    if (about.pieceMain)
+        for (const PieceMode& mode : kPieceModes)
+            std::cout << "       " << name << " " << mode.option << " " << mode.arguments << "\n";
+    std::cout << "Runs in a window when a display is there, else in the terminal.\n";
+    if (about.pieceMain)
+        for (const PieceMode& mode : kPieceModes) std::cout << mode.option << " " << mode.help << ".\n";
+    if (about.help) std::cout << about.help;
+}
+
+std::optional<PieceColours> ColoursNamed(const std::string& word) {
+    if (word == "auto") return PieceColours::Auto;
+    if (word == "always") return PieceColours::Always;
+    if (word == "never") return PieceColours::Never;
+    return std::nullopt;
+}
+
+const PieceMode* PieceModeNamed(const std::string& arg, const ProgramAbout& about) {
+    if (!about.pieceMain) return nullptr;
+    for (const PieceMode& mode : kPieceModes)
+        if (arg == mode.option) return &mode;
+    return nullptr;
 }
 
 // Reads the front end's own options; gives -1 to go on, else the exit status.
@@ -39,15 +93,26 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
         } else if (arg == "--terminal") {
             choice.terminal = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::cout << "usage: " << name << " [--window | --terminal | --help | --version] [" << about.place.name
-                      << "]\nRuns in a window when a display is there, else in the terminal.\n";
-            if (about.help) std::cout << about.help;
+            PrintHelp(name, about);
             return 0;
         } else if (arg == "--version") {
             std::cout << name << " " << (about.version ? about.version : "(no version)");
             if (about.screenTitle) std::cout << " (its screens say " << about.screenTitle << ")";
             std::cout << "\n" << kCopyrightNotice;
             return 0;
+        } else if (const PieceMode* mode = PieceModeNamed(arg, about)) {
+            if (choice.piece && *choice.piece != mode->output) {
+                std::cerr << name << ": --png and --print exclude each other\n";
+                return 2;
+            }
+            choice.piece = mode->output;
+        } else if (about.pieceMain && arg.rfind(kColourOption, 0) == 0) {
+            choice.colours = ColoursNamed(arg.substr(std::strlen(kColourOption)));
+            if (!choice.colours) {
+                std::cerr << name << ": " << kColourOption << " takes auto, always or never, not '"
+                          << arg.substr(std::strlen(kColourOption)) << "'\n";
+                return 2;
+            }
         } else if (arg.size() > 1 && arg[0] == '-') {
             std::cerr << name << ": unknown argument " << frontends::QuotedName(arg) << " (usage: " << Usage(name, about) << ")\n";
             return 2;
@@ -59,6 +124,27 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
         std::cerr << name << ": --window and --terminal exclude each other\n";
         return 2;
     }
+    if (choice.piece && (choice.window || choice.terminal)) {
+        std::cerr << name << ": " << (choice.piece == PieceOutput::Png ? "--png" : "--print")
+                  << " shows no screen: it excludes --window and --terminal\n";
+        return 2;
+    }
+    if (choice.colours && choice.piece != PieceOutput::Print) {
+        std::cerr << name << ": " << kColourOption << " goes with --print\n";
+        return 2;
+    }
+    if (choice.piece) {
+        size_t wanted = choice.piece == PieceOutput::Png ? 2 : 1;
+        // "--" ends the options; what follows it are the piece's paths.
+        auto optionsEnd = std::find(choice.place.begin(), choice.place.end(), "--");
+        if (optionsEnd != choice.place.end()) choice.place.erase(optionsEnd);
+        if (choice.place.size() != wanted) {
+            for (const PieceMode& mode : kPieceModes)
+                if (mode.output == *choice.piece)
+                    std::cerr << name << ": usage: " << name << " " << mode.option << " " << mode.arguments << "\n";
+            return 2;
+        }
+    }
     return -1;
 }
 
@@ -69,6 +155,14 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout&
     std::string name = frontends::ProgramName(argc > 0 ? argv[0] : nullptr);
     FrontEndChoice choice;
     if (int status = ReadOptions(argc, argv, name, about, choice); status >= 0) return status;
+    if (choice.piece) {
+        frontends::PieceRequest request;
+        request.output = *choice.piece;
+        request.piece = choice.place[0];
+        if (request.output == PieceOutput::Png) request.out = choice.place[1];
+        request.colours = choice.colours.value_or(PieceColours::Auto);
+        return frontends::RunPiece(name, about.pieceMain, request);
+    }
     frontends::StartPlace place;
     std::string error;
     if (int status = frontends::OpenStartPlace(choice.place, about.place, place, error)) {

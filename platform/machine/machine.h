@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,9 @@ struct MachineConfig {
     // read-only, and nothing in it runs. None: the current directory itself.
     std::shared_ptr<const MemoryPack> pack{};
     bool packNamed = false;  // the pack or directory was named on the command line
+    // The DOS name of the one file a front end that takes a piece away asks the program to
+    // show; empty for a front end that shows the screen itself.
+    std::string pieceName{};
 };
 
 // --- clock -------------------------------------------------------------------------------
@@ -244,6 +248,10 @@ struct Hooks {
     // The program took a key from the keyboard buffer, which has room again: a front end hands
     // over what it keeps of a paste. Called on the program's flow, with no lock held.
     std::function<void()> keyTaken;
+    // The program has its piece on the screen (rows that scrolled off stand above it, 160
+    // bytes a row, oldest first), or cannot show it, with the reason it gives.
+    std::function<void(std::span<const uint8_t>)> pieceShown;
+    std::function<void(std::string_view)> pieceRefused;
 };
 
 // --- what the program says it shows -----------------------------------------------------------

@@ -76,8 +76,7 @@ PixelRect UpdateText(const Machine& m, Picture& out, PictureMemo& memo, const Re
                      bool whole) {
     const VideoState& v = m.video;
     const VgaFont& font = TheFont();
-    std::array<uint32_t, 16> colours;
-    for (int i = 0; i < 16; ++i) colours[i] = DacColour(m, AttributeDacIndex(m, i));
+    const std::array<uint32_t, 16> colours = TextLookOf(m).colours;
     uint8_t start = v.cursorStart.load(), end = v.cursorEnd.load();
     int cursorColumn = v.cursorColumn.load(), cursorRow = v.cursorRow.load();
     bool cursorShown = options.cursorVisible && !(start & 0x20) && cursorColumn < 80 && cursorRow < 25;
@@ -158,6 +157,23 @@ PixelRect UpdateGraphics(const Machine& m, Picture& out) {
 }
 
 }  // namespace
+
+TextLook TextLookOf(const Machine& m) {
+    TextLook look;
+    for (int i = 0; i < 16; ++i) look.colours[static_cast<size_t>(i)] = DacColour(m, AttributeDacIndex(m, i));
+    look.blinkEnabled = m.video.blinkEnabled.load();
+    return look;
+}
+
+void DrawTextRow(const TextLook& look, const uint8_t* cells, uint32_t* origin, int stride, bool blinkVisible) {
+    const VgaFont& font = TheFont();
+    for (int column = 0; column < 80; ++column) {
+        uint8_t ch = cells[column * 2], attr = cells[column * 2 + 1];
+        AttributeLook a = LookOf(attr, look.blinkEnabled);
+        DrawCell(font, ch, look.colours[static_cast<size_t>(a.foreground)], look.colours[static_cast<size_t>(a.background)],
+                 a.blinks && !blinkVisible, 16, -1, origin + column * 9, stride);
+    }
+}
 
 PixelRect UpdatePicture(const Machine& m, Picture& out, PictureMemo& memo, const RenderOptions& options) {
     const VideoState& v = m.video;

@@ -61,6 +61,17 @@ inline AttributeLook LookOf(uint8_t attr, bool blinkEnabled) {
 }
 
 uint32_t DacColour(const Machine& m, int index);
+
+// What text cells are drawn with as the machine stands: the sixteen attribute colours through
+// the DAC, and the blink enable.
+struct TextLook {
+    std::array<uint32_t, 16> colours{};
+    bool blinkEnabled = true;
+};
+TextLook TextLookOf(const Machine& m);
+// One row of 80 text cells (character and attribute each) as the text mode draws it, without a
+// cursor: 720 x 16 pixels from `origin`, `stride` pixels a line.
+void DrawTextRow(const TextLook& look, const uint8_t* cells, uint32_t* origin, int stride, bool blinkVisible = true);
 // The DAC entry an attribute colour (0-15) shows in text and 16-colour modes.
 int AttributeDacIndex(const Machine& m, int colour);
 void RenderPicture(const Machine& m, Picture& out, const RenderOptions& options = {});

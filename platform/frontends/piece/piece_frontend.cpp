@@ -1,0 +1,187 @@
+#include "platform/frontends/piece/piece_frontend.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "platform/frontends/message_text.h"
+#include "platform/frontends/piece/shown_piece.h"
+#include "platform/frontends/terminal/terminal_caps.h"
+#include "platform/machine/machine.h"
+
+namespace pc::frontends {
+
+using namespace pc::machine;
+
+namespace {
+
+constexpr int kFailed = 1;
+// The status of a run that waited for a key: a piece is shown without one.
+constexpr int kWaitedForKey = 124;
+
+std::string Quoted(const std::string& path) { return QuotedName(path); }
+
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Why the piece cannot be shown before anything runs, or "": it must be a regular file that
+// can be read. The open never blocks (a pipe is refused by its type first).
+std::string WhyNotAPiece(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + Quoted(path);
+        return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return Quoted(path) + " is a directory, not a piece";
+    if (!S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+    close(fd);
+    return "";
+}
+
+// Why the PNG cannot be written at the path, or "", before the run: its directory must take a
+// new file, and a directory at the path cannot be replaced.
+std::string WhyNotWritable(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "cannot write " + Quoted(path) + ": " + std::strerror(EISDIR);
+    std::string directory = DirectoryOf(path);
+    int e = 0;
+    if (stat(directory.c_str(), &st) != 0) e = errno;
+    else if (!S_ISDIR(st.st_mode)) e = ENOTDIR;
+    else if (access(directory.c_str(), W_OK | X_OK) != 0) e = errno;
+    return e ? "cannot write " + Quoted(path) + ": " + std::strerror(e) : "";
+}
+
+// The DOS name the piece has in its directory, which is now the current one.
+std::optional<std::string> DosNameOf(const std::string& hostName) {
+    std::shared_ptr<const DirectoryView> view = CurrentDirectoryView();
+    if (!view) return std::nullopt;
+    for (const DosName& n : view->names)
+        if (n.hostName == hostName) return n.dosName;
+    return std::nullopt;
+}
+
+// Writes all of text to standard output; false with errno set when it cannot.
+bool WriteOut(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int Print(const std::string& name, const ShownPiece& piece, PieceColours colours) {
+    std::optional<TerminalCaps> caps;
+    if (colours == PieceColours::Always || (colours == PieceColours::Auto && isatty(STDOUT_FILENO)))
+        caps = ThisTerminalsCaps();
+    // A reader that goes away (| head) ends the output quietly: its pipe says EPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    std::string out;
+    constexpr size_t kChunkBytes = 1 << 16;
+    for (size_t row = 0; row < piece.RowCount(); ++row) {
+        AppendPrintedRow(piece, row, caps ? &*caps : nullptr, out);
+        if (out.size() < kChunkBytes && row + 1 < piece.RowCount()) continue;
+        if (!WriteOut(out)) {
+            if (errno == EPIPE) return 0;
+            std::cerr << name << ": cannot write standard output: " << std::strerror(errno) << "\n";
+            return kFailed;
+        }
+        out.clear();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& request) {
+    if (std::string why = WhyNotAPiece(request.piece); !why.empty()) {
+        std::cerr << name << ": " << why << "\n";
+        return kFailed;
+    }
+    const std::string out = Absolute(request.out);
+    if (request.output == PieceOutput::Png) {
+        if (std::string why = WhyNotWritable(out); !why.empty()) {
+            std::cerr << name << ": " << why << "\n";
+            return kFailed;
+        }
+    }
+    const std::string directory = DirectoryOf(request.piece);
+    if (chdir(directory.c_str()) != 0) {
+        std::cerr << name << ": cannot enter " << Quoted(directory) << ": " << std::strerror(errno) << "\n";
+        return kFailed;
+    }
+
+    MachineConfig config;
+    config.clock = ClockKind::Virtual;
+    config.hasAudio = false;
+    config.mixAudio = false;
+    Machine& m = ResetMachine(config);
+    std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
+    if (!dosName) {
+        std::cerr << name << ": " << Quoted(request.piece) << " cannot be seen in its directory\n";
+        DropMachine();
+        return kFailed;
+    }
+    m.config.pieceName = *dosName;
+
+    std::optional<ShownPiece> shown;
+    std::optional<std::string> refused;
+    m.hooks.keyboardEmpty = [&m] { RequestEnd(m, kWaitedForKey); };
+    m.hooks.pieceShown = [&](std::span<const uint8_t> rowsAbove) { shown = CapturePiece(m, rowsAbove); };
+    m.hooks.pieceRefused = [&](std::string_view reason) { refused = std::string(reason); };
+    int status = RunProgram(main);
+    m.hooks = Hooks{};
+    DropMachine();
+
+    if (refused) {
+        std::cerr << name << ": " << Quoted(request.piece) << ": " << *refused << "\n";
+        return kFailed;
+    }
+    if (!shown) {
+        std::cerr << name << ": " << Quoted(request.piece) << " was not shown to its end (status " << status
+                  << ")\n";
+        return status != 0 ? status : kFailed;
+    }
+    if (request.output == PieceOutput::Print) {
+        if (!shown->text) {
+            std::cerr << name << ": " << Quoted(request.piece) << " is a picture; --png writes it\n";
+            return kFailed;
+        }
+        return Print(name, *shown, request.colours);
+    }
+    std::string error;
+    if (!WritePiecePng(*shown, out, request.pngLevel, error)) {
+        std::cerr << name << ": " << error << "\n";
+        return kFailed;
+    }
+    return 0;
+}
+
+}  // namespace pc::frontends

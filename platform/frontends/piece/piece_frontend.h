@@ -1,0 +1,30 @@
+// The piece front end: one file of art shown by the program headless on the virtual clock, and
+// handed out instead of shown: as a PNG file, or as text with SGR colours on standard output.
+// It opens no window and no sound device and needs neither a display nor a terminal.
+#pragma once
+#include <string>
+
+#include "platform/program.h"
+
+namespace pc::frontends {
+
+enum class PieceOutput { Png, Print };
+// Whether --print colours its text: only on a terminal, always (for TERM), or never.
+enum class PieceColours { Auto, Always, Never };
+
+// The zlib level of the PNG: the level where a larger one stops paying (see the benchmark).
+constexpr int kPiecePngLevel = 3;
+
+struct PieceRequest {
+    PieceOutput output = PieceOutput::Png;
+    std::string piece;  // the file shown
+    std::string out;    // the PNG file written
+    PieceColours colours = PieceColours::Auto;
+    int pngLevel = kPiecePngLevel;
+};
+
+// Shows the piece with `main` and writes it out; gives the exit status (0, or 1 with one line
+// on standard error after the program's name).
+int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& request);
+
+}  // namespace pc::frontends

@@ -1,0 +1,44 @@
+// A piece as the program left it complete: the rows of text art (those that scrolled off, then
+// the screen's rows 1-24, down to the last that is not blank on black) with the colours they are
+// drawn in, or the picture of a graphics mode.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/frontends/terminal/terminal_caps.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/screen_render.h"
+
+namespace pc::frontends {
+
+constexpr size_t kPieceRowBytes = 160;  // 80 cells of character and attribute
+constexpr int kPieceScreenRows = 24;    // row 25 is the key prompt's
+
+struct ShownPiece {
+    bool text = true;
+    std::vector<uint8_t> rows;  // text: kPieceRowBytes a row
+    machine::TextLook look;
+    machine::Picture picture;  // graphics
+    size_t RowCount() const { return rows.size() / kPieceRowBytes; }
+    const uint8_t* Row(size_t i) const { return rows.data() + i * kPieceRowBytes; }
+};
+
+// Whether a cell shows nothing on black: a blank glyph (0, 32, 255) on a black background.
+bool BlankOnBlack(const machine::TextLook& look, uint8_t ch, uint8_t attr);
+
+// The piece on the machine as it stands, with the rows that scrolled off above its screen.
+ShownPiece CapturePiece(const machine::Machine& m, std::span<const uint8_t> rowsAbove);
+
+// What the text rows print as, one line a row: code page 437 as UTF-8, in colours as the
+// terminal front end sends them for `caps`, when given, (each coloured line ending
+// with the reset), trailing blanks on black left out.
+void AppendPrintedRow(const ShownPiece& piece, size_t row, const TerminalCaps* caps, std::string& out);
+
+// Writes the piece as a PNG file at `path`: through a new file beside it, made exclusively,
+// synced and renamed over the path (a link there is replaced, never written through). On any
+// failure the new file is removed and nothing comes to the path; false with a line in error.
+bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, std::string& error);
+
+}  // namespace pc::frontends
