@@ -115,7 +115,7 @@ protected:
         for (int i = 1; i <= pageDowns; ++i) keys += " PgDn snap:p" + std::to_string(i);
         if (pageDowns >= 0) keys += " End snap:end Esc Esc";
         std::string command = ShellQuoted(PCRUN_PATH) + " -C " + ShellQuoted(pack) + " -k " + ShellQuoted(keys) +
-                              " --text " + ShellQuoted(out + "/final.txt") + " morvanti";
+                              " --text " + ShellQuoted(out + "/final.txt") + " morvanti .";  // named: it starts on the piece's own kind
         Outcome run = Shell(command, Path("pcrun.err"));
         EXPECT_EQ(run.status, 0) << run.err;
         for (int i = 0; i <= std::max(pageDowns, 0); ++i) {
@@ -261,7 +261,7 @@ TEST_F(PieceOut, AGifIsThePictureTheViewerShows) {
         // The snap goes beside the --text file: viewer.png.
         Outcome pcrun =
             Shell(ShellQuoted(PCRUN_PATH) + " -C " + ShellQuoted(pack) + " -k 'N Enter snap:viewer Esc Esc' --text " +
-                      ShellQuoted(Path("end.txt")) + " morvanti",
+                      ShellQuoted(Path("end.txt")) + " morvanti .",
                   Path("pcrun.err"));
         ASSERT_EQ(pcrun.status, 0) << pcrun.err;
         ASSERT_TRUE(test_support::ReadPng(Path("viewer.png"), viewer));
