@@ -1,6 +1,8 @@
 // The one call a program's main() makes: pick a front end (a window, else the terminal) and
 // run the program on it.
 #pragma once
+#include <span>
+
 #include "platform/program.h"
 
 namespace pc {
@@ -26,6 +28,8 @@ struct ProgramAbout {
     // Shows the one piece the front end names (pc::PieceName) for "--png" and "--print", which
     // hand it out instead of showing it; none: the program has no such modes.
     ProgramMain pieceMain = nullptr;
+    // The extensions of the files "--gallery" shows with pieceMain, in the order its tiles take.
+    std::span<const char* const> pieceKinds{};
 };
 
 // The lines after the version in every program's --version.
@@ -37,7 +41,8 @@ constexpr char kCopyrightNotice[] =
 // and output are one. "--window" or "--terminal" insists on one. One more argument names the
 // program's place (a directory, or a pack); without it the program works in the current
 // directory. With a pieceMain, "--png PIECE OUT.png" and "--print [--color=WHEN] PIECE" run
-// it headless and write the piece out instead. Gives the exit status.
+// it headless and write the piece out instead; "--gallery PACK OUTDIR" writes a web site of
+// every piece of the pack. Gives the exit status.
 int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout& about = {});
 
 }  // namespace pc

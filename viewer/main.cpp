@@ -22,5 +22,6 @@ const char kHelp[] =
 
 int main(int argc, char** argv) {
     return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain,
-                               {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument, viewer::RenderPieceMain});
+                               {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument, viewer::RenderPieceMain,
+                                viewer::kPieceKinds});
 }

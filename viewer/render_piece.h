@@ -8,4 +8,8 @@ namespace viewer {
 // wait; then the front end is told the piece is complete, or why it cannot be shown.
 void RenderPieceMain();
 
+// The extensions of the files a piece can come from, in the order the list would show them
+// if it listed every kind at once: the text kinds, then the pictures, then the RIP files.
+inline constexpr const char* kPieceKinds[] = {"ZEN", "ANS", "ICE", "ASC", "NFO", "DIZ", "TXT", "GIF", "RIP"};
+
 }  // namespace viewer

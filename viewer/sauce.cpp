@@ -38,6 +38,26 @@ bool EndMarkBefore(pc::BlockFile& f, uint64_t end) {
     return false;
 }
 
+// The comment block of `lines` 64-byte lines right before the record, when its mark opens it.
+std::vector<std::string> ReadComments(pc::BlockFile& f, uint64_t recordAt, uint8_t lines) {
+    std::vector<std::string> comments;
+    if (lines == 0) return comments;
+    uint64_t blockBytes = kCommentIdBytes + kCommentLineBytes * lines;
+    std::string block(static_cast<size_t>(blockBytes), '\0');
+    size_t got = 0;
+    if (pc::TrySeek(f, recordAt - blockBytes) != 0 ||
+        pc::TryBlockRead(f, reinterpret_cast<uint8_t*>(block.data()), block.size(), got) != 0 || got != block.size() ||
+        block.compare(0, kCommentIdBytes, "COMNT") != 0)
+        return comments;
+    for (uint8_t i = 0; i < lines; ++i) {
+        std::string line = block.substr(static_cast<size_t>(kCommentIdBytes + kCommentLineBytes * i), kCommentLineBytes);
+        size_t end = line.find_last_not_of(std::string_view(" \0", 2));
+        line.resize(end == std::string::npos ? 0 : end + 1);
+        comments.push_back(std::move(line));
+    }
+    return comments;
+}
+
 }  // namespace
 
 // A text field of the record: blanks or NULs pad it.
@@ -85,6 +105,7 @@ std::optional<SauceRecord> ReadSauce(std::string_view fileName) {
     std::optional<SauceRecord> record = read ? ParseSauce(tail, size) : std::nullopt;
     // Without an end mark before it the display shows the record as text, so it is no record.
     if (record && !EndMarkBefore(f, size - kSauceRecordBytes)) record.reset();
+    if (record) record->commentLines = ReadComments(f, size - kSauceRecordBytes, record->comments);
     pc::TryClose(f);
     return record;
 }

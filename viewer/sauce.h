@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -19,6 +20,9 @@ struct SauceRecord {
     uint16_t width = 0, lines = 0;  // TInfo1 and TInfo2 of text art
     uint8_t comments = 0;           // 64-byte lines in the comment block before the record
     uint8_t flags = 0;              // TFlags
+    // The comment block's lines, their trailing blanks and NULs trimmed; none when the block
+    // does not begin with its "COMNT" mark.
+    std::vector<std::string> commentLines;
 };
 
 // The record that is the last 128 bytes (tail) of a file of fileSize bytes, or nothing: when
@@ -33,7 +37,7 @@ bool WantsIceColours(const SauceRecord& record);
 // The record of a file of the current directory: its last 128 bytes, when an end mark (Ctrl+Z)
 // stands somewhere before them, so that the text display stops before the record. Nothing when
 // it has none, when no end mark hides it (the display shows it as text, and its flags would
-// lie about what is shown), or when the file cannot be read.
+// lie about what is shown), or when the file cannot be read. The comment lines come with it.
 std::optional<SauceRecord> ReadSauce(std::string_view fileName);
 
 }  // namespace viewer

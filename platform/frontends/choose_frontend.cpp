@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/frontends/gallery/gallery_frontend.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
 #include "platform/frontends/program_runner.h"
@@ -29,6 +30,8 @@ struct FrontEndChoice {
     bool window = false, terminal = false;
     std::optional<PieceOutput> piece;  // --png or --print
     std::optional<PieceColours> colours;
+    bool gallery = false;
+    std::optional<int> jobs;
     std::vector<std::string> place;  // the arguments that are not the front end's
 };
 
@@ -48,11 +51,20 @@ constexpr PieceMode kPieceModes[] = {
      "  (auto: only when standard output is one; always: for TERM; never: plain)"},
 };
 constexpr const char* kColourOption = "--color=";
+constexpr const char* kGalleryOption = "--gallery";
+constexpr const char* kGalleryArguments = "[--jobs=N] PACK OUTDIR";
+constexpr const char* kGalleryHelp =
+    "writes a web site of the pack into OUTDIR, a new or empty directory: an index with\n"
+    "  FILE_ID.DIZ, the tunes as Ogg Vorbis and a thumbnail of each piece, and a page for each\n"
+    "  piece with its --png picture, its SAUCE record and the file itself; Right, Left and Esc\n"
+    "  go through the pages. The pieces are drawn on N worker processes (all processors)";
+constexpr const char* kJobsOption = "--jobs=";
 
 std::string Usage(const std::string& name, const ProgramAbout& about) {
     std::string usage = name + " [--window | --terminal] [" + about.place.name + "]";
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes) usage += " | " + name + " " + mode.option + " " + mode.arguments;
+    if (about.pieceMain) usage += " | " + name + " " + kGalleryOption + " " + kGalleryArguments;
     return usage;
 }
 
@@ -61,9 +73,11 @@ void PrintHelp(const std::string& name, const ProgramAbout& about) {
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes)
             std::cout << "       " << name << " " << mode.option << " " << mode.arguments << "\n";
+    if (about.pieceMain) std::cout << "       " << name << " " << kGalleryOption << " " << kGalleryArguments << "\n";
     std::cout << "Runs in a window when a display is there, else in the terminal.\n";
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes) std::cout << mode.option << " " << mode.help << ".\n";
+    if (about.pieceMain) std::cout << kGalleryOption << " " << kGalleryHelp << ".\n";
     if (about.help) std::cout << about.help;
 }
 
@@ -106,6 +120,20 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
                 return 2;
             }
             choice.piece = mode->output;
+        } else if (about.pieceMain && arg == kGalleryOption) {
+            choice.gallery = true;
+        } else if (about.pieceMain && arg.rfind(kJobsOption, 0) == 0) {
+            std::string count = arg.substr(std::strlen(kJobsOption));
+            int jobs = 0;
+            bool number = !count.empty() && count.size() <= 4 &&
+                          std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (number) jobs = std::stoi(count);
+            if (!number || jobs < 1) {
+                std::cerr << name << ": " << kJobsOption << " takes a number of worker processes from 1 to 9999, not "
+                          << frontends::QuotedName(count) << "\n";
+                return 2;
+            }
+            choice.jobs = jobs;
         } else if (about.pieceMain && arg.rfind(kColourOption, 0) == 0) {
             choice.colours = ColoursNamed(arg.substr(std::strlen(kColourOption)));
             if (!choice.colours) {
@@ -122,6 +150,23 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
     }
     if (choice.window && choice.terminal) {
         std::cerr << name << ": --window and --terminal exclude each other\n";
+        return 2;
+    }
+    if (choice.gallery) {
+        if (choice.piece || choice.window || choice.terminal || choice.colours) {
+            std::cerr << name << ": " << kGalleryOption << " goes alone: it excludes --png, --print, --color, --window and --terminal\n";
+            return 2;
+        }
+        auto optionsEnd = std::find(choice.place.begin(), choice.place.end(), "--");
+        if (optionsEnd != choice.place.end()) choice.place.erase(optionsEnd);
+        if (choice.place.size() != 2) {
+            std::cerr << name << ": usage: " << name << " " << kGalleryOption << " " << kGalleryArguments << "\n";
+            return 2;
+        }
+        return -1;
+    }
+    if (choice.jobs) {
+        std::cerr << name << ": " << kJobsOption << "N goes with " << kGalleryOption << "\n";
         return 2;
     }
     if (choice.piece && (choice.window || choice.terminal)) {
@@ -155,6 +200,10 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout&
     std::string name = frontends::ProgramName(argc > 0 ? argv[0] : nullptr);
     FrontEndChoice choice;
     if (int status = ReadOptions(argc, argv, name, about, choice); status >= 0) return status;
+    if (choice.gallery) {
+        frontends::GalleryRequest request{choice.place[0], choice.place[1], choice.jobs.value_or(0)};
+        return frontends::RunGallery(name, about.pieceMain, about.pieceKinds, request);
+    }
     if (choice.piece) {
         frontends::PieceRequest request;
         request.output = *choice.piece;

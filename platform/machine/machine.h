@@ -25,6 +25,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
+#include "platform/piece.h"
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/video.h"
@@ -252,6 +253,7 @@ struct Hooks {
     // bytes a row, oldest first), or cannot show it, with the reason it gives.
     std::function<void(std::span<const uint8_t>)> pieceShown;
     std::function<void(std::string_view)> pieceRefused;
+    std::function<void(const PieceFacts&)> pieceDescribed;  // the SAUCE record's fields, before pieceShown
 };
 
 // --- what the program says it shows -----------------------------------------------------------

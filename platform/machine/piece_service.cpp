@@ -13,6 +13,11 @@ void PieceShown(std::span<const uint8_t> rowsAbove) {
     if (m.hooks.pieceShown) m.hooks.pieceShown(rowsAbove);
 }
 
+void PieceDescribed(const PieceFacts& facts) {
+    machine::Machine& m = machine::TheMachine();
+    if (m.hooks.pieceDescribed) m.hooks.pieceDescribed(facts);
+}
+
 void PieceRefused(std::string_view reason) {
     machine::Machine& m = machine::TheMachine();
     machine::CheckEnd(m);

@@ -120,6 +120,23 @@ int Print(const std::string& name, const ShownPiece& piece, PieceColours colours
 
 }  // namespace
 
+PieceOutcome ShowPieceHeadless(ProgramMain main, MachineConfig config, const std::function<void()>& afterRun) {
+    config.clock = ClockKind::Virtual;
+    config.hasAudio = false;
+    config.mixAudio = false;
+    Machine& m = ResetMachine(config);
+    PieceOutcome outcome;
+    m.hooks.keyboardEmpty = [&m] { RequestEnd(m, kWaitedForKey); };
+    m.hooks.pieceShown = [&](std::span<const uint8_t> rowsAbove) { outcome.shown = CapturePiece(m, rowsAbove); };
+    m.hooks.pieceRefused = [&](std::string_view reason) { outcome.refused = std::string(reason); };
+    m.hooks.pieceDescribed = [&](const PieceFacts& facts) { outcome.facts = facts; };
+    outcome.status = RunProgram(main);
+    m.hooks = Hooks{};
+    if (afterRun) afterRun();
+    DropMachine();
+    return outcome;
+}
+
 int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& request) {
     if (std::string why = WhyNotAPiece(request.piece); !why.empty()) {
         std::cerr << name << ": " << why << "\n";
@@ -139,26 +156,21 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
     }
 
     MachineConfig config;
-    config.clock = ClockKind::Virtual;
     config.hasAudio = false;
-    config.mixAudio = false;
-    Machine& m = ResetMachine(config);
-    std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
-    if (!dosName) {
-        std::cerr << name << ": " << Quoted(request.piece) << " cannot be seen in its directory\n";
+    {
+        ResetMachine(config);
+        std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
         DropMachine();
-        return kFailed;
+        if (!dosName) {
+            std::cerr << name << ": " << Quoted(request.piece) << " cannot be seen in its directory\n";
+            return kFailed;
+        }
+        config.pieceName = *dosName;
     }
-    m.config.pieceName = *dosName;
-
-    std::optional<ShownPiece> shown;
-    std::optional<std::string> refused;
-    m.hooks.keyboardEmpty = [&m] { RequestEnd(m, kWaitedForKey); };
-    m.hooks.pieceShown = [&](std::span<const uint8_t> rowsAbove) { shown = CapturePiece(m, rowsAbove); };
-    m.hooks.pieceRefused = [&](std::string_view reason) { refused = std::string(reason); };
-    int status = RunProgram(main);
-    m.hooks = Hooks{};
-    DropMachine();
+    PieceOutcome outcome = ShowPieceHeadless(main, config);
+    const std::optional<std::string>& refused = outcome.refused;
+    const std::optional<ShownPiece>& shown = outcome.shown;
+    const int status = outcome.status;
 
     if (refused) {
         std::cerr << name << ": " << Quoted(request.piece) << ": " << *refused << "\n";

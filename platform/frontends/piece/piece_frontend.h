@@ -2,8 +2,12 @@
 // handed out instead of shown: as a PNG file, or as text with SGR colours on standard output.
 // It opens no window and no sound device and needs neither a display nor a terminal.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/frontends/piece/shown_piece.h"
+#include "platform/piece.h"
 #include "platform/program.h"
 
 namespace pc::frontends {
@@ -22,6 +26,22 @@ struct PieceRequest {
     PieceColours colours = PieceColours::Auto;
     int pngLevel = kPiecePngLevel;
 };
+
+// What one run of the program made of its piece: the piece complete, or the reason it gives
+// for refusing it, or neither (the run ended otherwise, with `status`); its SAUCE fields.
+struct PieceOutcome {
+    std::optional<ShownPiece> shown;
+    std::optional<std::string> refused;
+    std::optional<PieceFacts> facts;
+    int status = 0;
+};
+
+// Runs `main` on a fresh headless machine of `config` on the virtual clock, without sound,
+// asked for the piece of DOS name config.pieceName of its current directory or pack, and
+// drops the machine after it. `afterRun`, when given, is called once the program has ended and
+// before the machine goes, while the DOS file services still show its pack.
+PieceOutcome ShowPieceHeadless(ProgramMain main, machine::MachineConfig config,
+                               const std::function<void()>& afterRun = {});
 
 // Shows the piece with `main` and writes it out; gives the exit status (0, or 1 with one line
 // on standard error after the program's name).

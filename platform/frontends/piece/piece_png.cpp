@@ -218,7 +218,7 @@ private:
 
 }  // namespace
 
-bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, std::string& error) {
+bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, std::string& error, bool durable) {
     const std::string refused = "cannot write " + QuotedName(path) + ": ";
     std::string part;
     int fd = CreateBeside(path, part);
@@ -237,7 +237,7 @@ bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, 
     PixelLines lines(piece);
     std::string reason;
     bool ok = Compress(f, lines, piece.text, piece.look, level, reason);
-    if (ok && (std::fflush(f) != 0 || fsync(fileno(f)) != 0)) {
+    if (ok && (std::fflush(f) != 0 || (durable && fsync(fileno(f)) != 0))) {
         ok = false;
         reason = std::strerror(errno);
     }
@@ -254,6 +254,7 @@ bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, 
         error = refused + reason;
         return false;
     }
+    if (!durable) return true;
     // The rename itself lasts once the directory is on the disk.
     int directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {

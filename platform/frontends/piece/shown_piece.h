@@ -39,6 +39,9 @@ void AppendPrintedRow(const ShownPiece& piece, size_t row, const TerminalCaps* c
 // Writes the piece as a PNG file at `path`: through a new file beside it, made exclusively,
 // synced and renamed over the path (a link there is replaced, never written through). On any
 // failure the new file is removed and nothing comes to the path; false with a line in error.
-bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, std::string& error);
+// Not durable: the file and the rename are left to the system to sync (a site of thousands of
+// files is synced once, at its end).
+bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, std::string& error,
+                   bool durable = true);
 
 }  // namespace pc::frontends
