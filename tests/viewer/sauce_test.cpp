@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
@@ -117,8 +118,37 @@ TEST_F(Sauce, TheFieldsComeFromTheirPlaces) {
     EXPECT_EQ(record->lines, 0x1234);
     EXPECT_EQ(record->comments, 1);
     EXPECT_EQ(record->flags, 0x13);
+    EXPECT_EQ(record->commentLines, std::vector<std::string>{"comment line 1"});
     // Reading it opens the file once and leaves nothing open or failed.
     EXPECT_EQ(EventsOf("file"), std::vector<std::string>{"open ART.ANS"});
+}
+
+TEST_F(Sauce, TheCommentLinesComeFromTheBlockBeforeTheRecord) {
+    struct Case {
+        const char* name;
+        std::string block;  // between the end mark and the record
+        uint8_t count;
+        std::vector<std::string> lines;
+    };
+    auto line = [](std::string text, char pad = ' ') { return text.append(64 - text.size(), pad); };
+    const Case cases[] = {
+        {"none", "", 0, {}},
+        {"two, their blanks and NULs trimmed", "COMNT" + line("first") + line("second  ", '\0'), 2, {"first", "second"}},
+        {"a blank line kept in its place", "COMNT" + line("") + line("after"), 2, {"", "after"}},
+        {"a whole line of 64", "COMNT" + std::string(64, 'x'), 1, {std::string(64, 'x')}},
+        {"markup kept as it is", "COMNT" + line("<img src=x onerror=alert(1)>"), 1, {"<img src=x onerror=alert(1)>"}},
+        {"a block without its mark", "COMNX" + line("first"), 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SauceRecipe recipe;
+        recipe.comments = c.count;
+        std::string bytes = kArt + "\x1a" + c.block + SauceBytes(recipe, static_cast<uint32_t>(kArt.size()));
+        ASSERT_TRUE(test_support::WriteFile("ART.ANS", bytes));
+        std::optional<viewer::SauceRecord> record = viewer::ReadSauce("ART.ANS");
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->commentLines, c.lines);
+    }
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ std::string HtmlEscaped(std::string_view text);
 // A relative URL of the site's own file: every byte but letters, digits, "-", ".", "_" and "/"
 // percent-encoded (the gallery's names need none; a name that did would still stay a path).
 std::string UrlEscaped(std::string_view path);
-// A host name (any bytes) as text: control bytes and bytes that are not UTF-8 as \xNN.
+// A host name (any bytes) as text: control bytes (C1 ones too) and bytes that are not UTF-8
+// as \xNN; the rest, a backslash too, as it is.
 std::string NameAsText(std::string_view hostName);
 // Code page 437 bytes as UTF-8, NULs as blanks.
 std::string Cp437AsText(std::string_view bytes);

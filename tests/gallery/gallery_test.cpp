@@ -1,0 +1,121 @@
+// morvanti --gallery as a whole process: the errors through the real binary with nothing
+// written, the same site from one worker and from many, an end signal in the middle that leaves
+// nothing behind, a tune that cannot be played; and the names and texts as the pages show them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/frontends/gallery/site_pages.h"
+#include "tests/support/files.h"
+#include "tests/support/mods.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ShellQuoted;
+using test_support::Slurp;
+using test_support::WriteFile;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+// The viewer with these arguments, run from `directory`.
+Outcome Gallery(const std::string& arguments, const std::string& errFile, const std::string& directory) {
+    std::string command = "cd " + ShellQuoted(directory) + " && exec " + ShellQuoted(MORVANTI_PATH) + " " + arguments +
+                          " 2>" + ShellQuoted(errFile) + " </dev/null";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(errFile)};
+}
+
+// Every file under a directory with its bytes' hash, to compare two sites whole.
+std::string TreeOf(const fs::path& top) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(top)) {
+        std::string line = fs::relative(e.path(), top).string();
+        if (e.is_regular_file()) line += " " + std::to_string(std::hash<std::string>{}(Slurp(e.path())));
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+std::string Art(int rows) {
+    std::string art;
+    for (int n = 1; n <= rows; ++n) art += "\x1b[1;3" + std::to_string(n % 7 + 1) + "mrow " + std::to_string(n) + "\r\n";
+    return art;
+}
+
+class GalleryRun : public ::testing::Test {
+protected:
+    ScratchDirectory scratch;
+    std::string At(const std::string& name) const { return scratch.Path() + "/" + name; }
+    std::string Err() const { return At("err.txt"); }
+};
+
+TEST_F(GalleryRun, EachErrorIsOneLineAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& top)> setUp;
+        std::string arguments;  // PACK stands for a small pack, top/ for the scratch directory
+        int status;
+        std::string message;
+    };
+    const std::string kKeep = "the user's own\n";
+    const Case cases[] = {
+        {"OUTDIR not empty", [&](const std::string& top) { fs::create_directory(top + "/out"); WriteFile(top + "/out/keep.txt", kKeep); },
+         "--gallery PACK top/out", 1, "'top/out' is not empty: the gallery goes into a new or empty directory"},
+        {"OUTDIR a file", [&](const std::string& top) { WriteFile(top + "/out", kKeep); }, "--gallery PACK top/out", 1,
+         "'top/out' is not a directory"},
+        {"OUTDIR a link to an empty directory",
+         [](const std::string& top) {
+             fs::create_directory(top + "/empty");
+             fs::create_directory_symlink("empty", top + "/out");
+         },
+         "--gallery PACK top/out", 1, "'top/out' is a link"},
+        {"OUTDIR in a missing directory", [](const std::string&) {}, "--gallery PACK top/none/out", 1,
+         "cannot make the gallery in 'top/none/out': No such file or directory"},
+        {"PACK missing", [](const std::string&) {}, "--gallery top/none top/out", 2,
+         "no such directory or archive: 'top/none'"},
+        {"PACK neither a directory nor an archive", [&](const std::string& top) { WriteFile(top + "/pack.txt", kKeep); },
+         "--gallery top/pack.txt top/out", 1, "it is neither a directory nor an archive"},
+        {"PACK a pipe", [](const std::string& top) { mkfifo((top + "/fifo").c_str(), 0600); },
+         "--gallery top/fifo top/out", 1, "it is neither a directory nor an archive"},
+        {"no OUTDIR", [](const std::string&) {}, "--gallery PACK", 2, "usage: morvanti --gallery [--jobs=N] PACK OUTDIR"},
+        {"with --png", [](const std::string&) {}, "--gallery --png PACK top/out", 2, "--gallery goes alone"},
+        {"no workers", [](const std::string&) {}, "--gallery --jobs=0 PACK top/out", 2, "--jobs= takes a number"},
+        {"workers without a gallery", [](const std::string&) {}, "--jobs=2 PACK", 2, "--jobs=N goes with --gallery"},
+    };
+    const std::string pack = At("pack");
+    fs::create_directory(pack);
+    WriteFile(pack + "/ART.ANS", Art(3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory work;
+        const std::string top = work.Path() + "/top";
+        fs::create_directory(top);
+        c.setUp(top);
+        const std::string before = TreeOf(work.Path());
+        std::string arguments = c.arguments;
+        for (size_t at; (at = arguments.find("PACK")) != std::string::npos;) arguments.replace(at, 4, ShellQuoted(pack));
+        Outcome run = Gallery(arguments, Err(), work.Path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(TreeOf(work.Path()), before);
+    }
+}
+
+}  // namespace
