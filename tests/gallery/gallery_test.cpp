@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,84 @@ TEST_F(GalleryRun, EachErrorIsOneLineAndWritesNothing) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(TreeOf(work.Path()), before);
+    }
+}
+
+TEST_F(GalleryRun, OneWorkerAndManyMakeTheSameSite) {
+    const std::string pack = At("pack");
+    fs::create_directory(pack);
+    for (int i = 0; i < 40; ++i) WriteFile(pack + "/P" + std::to_string(i) + ".ANS", Art(30 + i));
+    WriteFile(pack + "/ZENTO1.MOD", test_support::SquareMod());
+    for (int jobs : {1, 7}) {
+        Outcome run = Gallery("--gallery --jobs=" + std::to_string(jobs) + " pack site" + std::to_string(jobs), Err(),
+                              scratch.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");  // not a terminal: no progress
+    }
+    EXPECT_EQ(TreeOf(At("site1")), TreeOf(At("site7")));
+    EXPECT_NE(Slurp(At("site1/index.html")).find("music/zento1.ogg"), std::string::npos);
+}
+
+TEST_F(GalleryRun, AnEndSignalInTheMiddleLeavesNothing) {
+    const std::string pack = At("pack");
+    fs::create_directory(pack);
+    for (int i = 0; i < 400; ++i) WriteFile(pack + "/P" + std::to_string(i) + ".ANS", Art(300));
+    const std::string before = TreeOf(scratch.Path());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(scratch.Path().c_str()) != 0) _exit(126);
+        execl(MORVANTI_PATH, MORVANTI_PATH, "--gallery", "--jobs=2", "pack", "site", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the first pages stand in the hidden site beside OUTDIR.
+    bool begun = false;
+    for (int i = 0; i < 2000 && !begun; ++i) {
+        for (const auto& e : fs::directory_iterator(scratch.Path()))
+            if (e.path().filename().string().starts_with(".site.gallery-") && fs::exists(e.path() / "piece-0002.html"))
+                begun = true;
+        if (!begun) usleep(5000);
+    }
+    EXPECT_TRUE(begun);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(TreeOf(scratch.Path()), before);
+}
+
+TEST_F(GalleryRun, ATuneThatCannotBePlayedIsLeftOutWithALine) {
+    const std::string pack = At("pack");
+    fs::create_directory(pack);
+    WriteFile(pack + "/ART.ANS", Art(3));
+    WriteFile(pack + "/ZENTO2.MOD", "not a module at all");
+    Outcome run = Gallery("--gallery pack site", Err(), scratch.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "morvanti: ZENTO2.MOD is left out of the gallery: libxmp cannot read it as a module\n");
+    EXPECT_EQ(Slurp(At("site/index.html")).find("<audio"), std::string::npos);
+    EXPECT_FALSE(fs::exists(At("site/music/zento2.ogg")));
+}
+
+TEST(SitePages, NamesAndTextsAsThePagesShowThem) {
+    struct Case {
+        const char* name;
+        std::string text, html;
+    };
+    using pc::frontends::HtmlEscaped;
+    using pc::frontends::NameAsText;
+    const Case cases[] = {
+        {"markup", HtmlEscaped(NameAsText("<b a=\"1\" b='2'>&amp;</b>")),
+         "&lt;b a=&quot;1&quot; b=&#39;2&#39;&gt;&amp;amp;&lt;/b&gt;"},
+        {"control bytes", NameAsText("a\x1b[31m\x07\x7f"), "a\\x1b[31m\\x07\\x7f"},
+        {"a C1 control in UTF-8", NameAsText("a\xc2\x9b" "b"), "a\\xc2\\x9bb"},
+        {"bytes that are not UTF-8", NameAsText("\xff\xe2\x82"), "\\xff\\xe2\\x82"},
+        {"UTF-8 and a backslash as they are", NameAsText("caf\xc3\xa9\\\xe2\x82\xac"), "caf\xc3\xa9\\\xe2\x82\xac"},
+        {"code page 437", pc::frontends::Cp437AsText(std::string("\x01\xb0\x00", 3)), "\xe2\x98\xba\xe2\x96\x91 "},
+        {"a SAUCE date", pc::frontends::SauceDateText("19960614"), "1996-06-14"},
+        {"a date that is none", pc::frontends::SauceDateText("June 96"), "June 96"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text, c.html);
     }
 }
 
