@@ -332,17 +332,47 @@ TEST_F(PieceOut, WhatCannotBeShownIsOneLineAndNoFile) {
                                               "SKETCH.RIP", "stderr"}));
 }
 
-TEST_F(PieceOut, OutIsReplacedWholeAndALinkThereIsNeverWrittenThrough) {
+TEST_F(PieceOut, OnlyAnEarlierPictureAtOutIsReplacedAndItKeepsItsMode) {
     Write("ART.ANS", "art\r\n");
+    ASSERT_EQ(Png("ART.ANS", "old.png").status, 0);
+    const std::string picture = Slurp(Path("old.png"));
+    // What stands at OUT and is not an earlier picture is kept, whatever it is.
     Write("target.png", "not a picture");
-    fs::create_symlink(Path("target.png"), Path("out.png"));
-    ASSERT_EQ(Png("ART.ANS", "out.png").status, 0);
-    EXPECT_FALSE(fs::is_symlink(Path("out.png")));
+    fs::create_symlink(Path("target.png"), Path("link.png"));
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    Write("notes.txt", "my notes");
+    struct Case {
+        const char* name;
+        std::string out, why;
+    } const cases[] = {
+        {"a link", "link.png", "it is not a regular file, and only a file is replaced"},
+        {"a pipe, never opened", "pipe.png", "it is not a regular file, and only a file is replaced"},
+        {"the piece itself", "ART.ANS", "it is the piece itself"},
+        {"a file of another kind (the arguments swapped)", "notes.txt",
+         "it holds something other than a PNG picture, which is kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome run = Png("ART.ANS", c.out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "morvanti: cannot write '" + Path(c.out) + "': " + c.why + "\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("link.png")));
     EXPECT_EQ(Slurp(Path("target.png")), "not a picture");
+    EXPECT_TRUE(fs::is_fifo(Path("pipe.png")));
+    EXPECT_EQ(Slurp(Path("ART.ANS")), "art\r\n");
+    EXPECT_EQ(Slurp(Path("notes.txt")), "my notes");
+
+    // An earlier picture is replaced whole, and a private one stays private.
+    Write("NEW.ANS", "new\r\nart\r\n");
+    fs::permissions(Path("old.png"), fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(Png("NEW.ANS", "old.png").status, 0);
     PngPicture png;
-    ASSERT_TRUE(test_support::ReadPng(Path("out.png"), png));
-    EXPECT_EQ(png.height, 16);
-    // The file's mode is 0666 less the umask.
+    ASSERT_TRUE(test_support::ReadPng(Path("old.png"), png));
+    EXPECT_EQ(png.height, 32);
+    EXPECT_NE(Slurp(Path("old.png")), picture);
+    EXPECT_EQ(fs::status(Path("old.png")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A new file's mode is 0666 less the umask.
     ASSERT_EQ(
         Shell("umask 027; " + Morvanti() + " --png " + ShellQuoted(Path("ART.ANS")) + " " + ShellQuoted(Path("m.png")),
               Path("stderr"))
@@ -354,11 +384,14 @@ TEST_F(PieceOut, OutIsReplacedWholeAndALinkThereIsNeverWrittenThrough) {
 
 TEST_F(PieceOut, AFileSizeLimitLeavesNothingAndTheOldFileWhole) {
     Write("LONG.ANS", NumberedLines(3000));
-    Write("out.png", "the old picture");
+    Write("ART.ANS", "art\r\n");
+    ASSERT_EQ(Png("ART.ANS", "out.png").status, 0);
+    const std::string old = Slurp(Path("out.png"));
+    fs::remove(Path("ART.ANS"));
     Outcome run = Png("LONG.ANS", "out.png", test_support::UnderFileSizeLimit(20000));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "morvanti: cannot write '" + Path("out.png") + "': File too large\n");
-    EXPECT_EQ(Slurp(Path("out.png")), "the old picture");
+    EXPECT_EQ(Slurp(Path("out.png")), old);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
@@ -370,12 +403,22 @@ TEST_F(PieceOut, PrintIsPlainThroughAPipeAndEndsQuietlyWhenItCloses) {
     Outcome piped = Print("LONG.ANS", "");
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out.find('\x1b'), std::string::npos) << "auto colours only a terminal";
-    Outcome always = Print("LONG.ANS", "--color=always");
-    EXPECT_NE(always.out.find("\x1b["), std::string::npos);
-    // Every coloured line ends with the reset, and nothing moves the cursor.
-    for (const std::string& line : test_support::Lines(always.out)) {
-        ASSERT_GE(line.size(), 3u);
-        EXPECT_EQ(line.substr(line.size() - 3), "\x1b[m") << line;
+    // Every coloured line ends with the reset, and nothing but SGR is sent: no cursor move, and
+    // not the extra bytes some terminals' own resets carry (screen's SI, xterm's ESC ( B).
+    for (const char* term : {"xterm-256color", "screen", "tmux-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        Outcome run = Shell("TERM=" + std::string(term) + " " + Morvanti() + " --print --color=always " +
+                                ShellQuoted(Path("LONG.ANS")) + " | head -3",
+                            Path("stderr"));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("\x1b["), std::string::npos);
+        for (const std::string& line : test_support::Lines(run.out)) {
+            ASSERT_GE(line.size(), 4u);
+            EXPECT_EQ(line.substr(line.size() - 4), "\x1b[0m") << line;
+            for (size_t at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b', at + 1))
+                EXPECT_EQ(line[at + 1], '[') << line;
+            for (char c : line) EXPECT_TRUE(c == '\x1b' || static_cast<unsigned char>(c) >= 0x20) << line;
+        }
     }
     Outcome head = Shell("bash -c " + ShellQuoted("set -o pipefail; " + Morvanti() + " --print --color=always " +
                                                   ShellQuoted(Path("LONG.ANS")) + " | head -1 >/dev/null"),

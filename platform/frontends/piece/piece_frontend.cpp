@@ -62,18 +62,39 @@ std::string WhyNotAPiece(const std::string& path) {
     return "";
 }
 
+// Whether the regular file open at fd starts as a PNG picture does.
+bool StartsAsPng(int fd) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    unsigned char head[sizeof kSignature];
+    return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, kSignature, sizeof head) == 0;
+}
+
 // Why the PNG cannot be written at the path, or "", before the run: its directory must take a
-// new file, and a directory at the path cannot be replaced.
-std::string WhyNotWritable(const std::string& path) {
+// new file. What stands at the path is replaced only when it is an earlier PNG picture: never
+// a directory, a link, a device or a pipe (as root, /dev/null would become a picture), never
+// the piece itself, and never a file of another kind, which arguments given the wrong way
+// round would otherwise lose.
+std::string WhyNotWritable(const std::string& path, const std::string& piece) {
+    const std::string refused = "cannot write " + Quoted(path) + ": ";
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return "cannot write " + Quoted(path) + ": " + std::strerror(EISDIR);
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return refused + std::strerror(EISDIR);
+        if (!S_ISREG(st.st_mode)) return refused + "it is not a regular file, and only a file is replaced";
+        struct stat shown {};
+        if (stat(piece.c_str(), &shown) == 0 && shown.st_dev == st.st_dev && shown.st_ino == st.st_ino)
+            return refused + "it is the piece itself";
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        bool png = fd >= 0 && StartsAsPng(fd);
+        if (fd >= 0) close(fd);
+        if (!png && st.st_size > 0) return refused + "it holds something other than a PNG picture, which is kept";
+    }
     std::string directory = DirectoryOf(path);
     int e = 0;
     if (stat(directory.c_str(), &st) != 0) e = errno;
     else if (!S_ISDIR(st.st_mode)) e = ENOTDIR;
     else if (access(directory.c_str(), W_OK | X_OK) != 0) e = errno;
-    return e ? "cannot write " + Quoted(path) + ": " + std::strerror(e) : "";
+    return e ? refused + std::strerror(e) : "";
 }
 
 // The DOS name the piece has in its directory, which is now the current one.
@@ -101,6 +122,9 @@ int Print(const std::string& name, const ShownPiece& piece, PieceColours colours
     std::optional<TerminalCaps> caps;
     if (colours == PieceColours::Always || (colours == PieceColours::Auto && isatty(STDOUT_FILENO)))
         caps = ThisTerminalsCaps();
+    // The terminal's own reset may carry more than SGR (screen's ends in SI, xterm's begins with
+    // a character set designation), which `less -R` and a file show as stray bytes.
+    if (caps) caps->plain = "\x1b[0m";
     // A reader that goes away (| head) ends the output quietly: its pipe says EPIPE.
     signal(SIGPIPE, SIG_IGN);
     std::string out;
@@ -144,7 +168,7 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
     }
     const std::string out = Absolute(request.out);
     if (request.output == PieceOutput::Png) {
-        if (std::string why = WhyNotWritable(out); !why.empty()) {
+        if (std::string why = WhyNotWritable(out, Absolute(request.piece)); !why.empty()) {
             std::cerr << name << ": " << why << "\n";
             return kFailed;
         }

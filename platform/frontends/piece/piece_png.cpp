@@ -237,6 +237,9 @@ bool WritePiecePng(const ShownPiece& piece, const std::string& path, int level, 
     PixelLines lines(piece);
     std::string reason;
     bool ok = Compress(f, lines, piece.text, piece.look, level, reason);
+    // An earlier picture's permissions stay: a private one stays private.
+    struct stat earlier {};
+    if (ok && lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode)) fchmod(fileno(f), earlier.st_mode & 07777);
     if (ok && (std::fflush(f) != 0 || (durable && fsync(fileno(f)) != 0))) {
         ok = false;
         reason = std::strerror(errno);
