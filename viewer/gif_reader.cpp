@@ -286,11 +286,19 @@ void PutPixel(LzwRun& r, const uint8_t* pixels, size_t count) {
 }
 
 // The string of a code into the row. It goes straight into the row buffer when it ends within
-// the row and the buffer, else through the string buffer, a piece to each row it reaches.
-inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, uint32_t length) {
+// the row and the buffer, else through the string buffer, a piece to each row it reaches. A
+// string of up to 8 indices is written from the copy of its entry the caller holds.
+inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
     GifWorkArea& w = workArea;
+    uint32_t length = entry.length;
     if (length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes) [[likely]] {
-        WriteString(table, code, &w.rowBuffer[r.rowFill]);
+        uint8_t* out = &w.rowBuffer[r.rowFill];
+        if (length <= 8) {
+            uint64_t word = entry.tail >> (64 - 8 * length);
+            std::memcpy(out, &word, 8);
+        } else {
+            WriteString(table, code, out);
+        }
         r.rowFill += length;
         r.pixelsLeft -= length;
         if (r.pixelsLeft == 0) FinishRow(r);
@@ -329,16 +337,21 @@ void DecodeImage(int minCodeSize) {
             r.oldCode = -1;
             continue;
         }
+        // The code's entry is copied before the next one is defined, so that its fields
+        // are loaded once.
+        GifCode entry;
         if (code < r.nextCode) [[likely]] {
-            if (r.oldCode >= 0) AddCode(r, table, static_cast<uint32_t>(r.oldCode), table[code].first);
+            entry = table[code];
+            if (r.oldCode >= 0) AddCode(r, table, static_cast<uint32_t>(r.oldCode), entry.first);
         } else {
             // Only the entry about to be defined may come undefined, and only after another
             // code: its string is the previous one followed by its own first index.
             if (code != r.nextCode || r.oldCode < 0) throw BrokenData{};
             auto old = static_cast<uint32_t>(r.oldCode);
             AddCode(r, table, old, table[old].first);
+            entry = table[code];
         }
-        if (drawn) EmitString(r, table, code, table[code].length);
+        if (drawn) EmitString(r, table, code, entry);
         r.oldCode = static_cast<int32_t>(code);
     }
     ReturnSpareBytes(r);
