@@ -56,19 +56,21 @@ public:
         int value = 0;
         count_ = 0;
         taken_ = 0;
-        // No branch on what the character is: in text art the lengths of numbers are
-        // anybody's guess, and a mispredicted branch costs more than the arithmetic.
-        for (; i < text.size() && i < kMaxParams; ++i) {
-            auto ch = static_cast<uint8_t>(text[i]);
-            if (!IsParameter(ch)) break;
-            bool semicolon = ch == ';';
-            values_[count_] = static_cast<int16_t>(value);
-            count_ += semicolon;
-            int more = std::min(value * 10 + (ch - '0'), 32767);
-            value = semicolon ? 0 : more;
+        const size_t limit = std::min(text.size(), kMaxParams);
+        for (; i < limit; ++i) {
+            unsigned d = static_cast<uint8_t>(text[i]) - static_cast<unsigned>('0');
+            if (d < 10) {
+                value = std::min(value * 10 + static_cast<int>(d), 32767);
+            } else if (d == ';' - '0') {
+                values_[count_++] = static_cast<int16_t>(value);
+                value = 0;
+            } else {
+                break;
+            }
         }
         if (i > 0 && text[i - 1] != ';') values_[count_++] = static_cast<int16_t>(value);
-        while (i < text.size() && IsParameter(static_cast<uint8_t>(text[i]))) ++i;
+        if (i == limit)
+            while (i < text.size() && IsParameter(static_cast<uint8_t>(text[i]))) ++i;
         return i;
     }
 
@@ -258,6 +260,17 @@ void AnsiWrite(std::string_view text) {
             WriteGlyphs(text.substr(0, run));
             text.remove_prefix(run);
         } else if (text[0] == kEsc) {
+            // The common case: ESC [, its parameters and its final character all in this
+            // piece, run at once. One that goes on in the next piece takes the general way.
+            if (text.size() > 2 && text[1] == '[') {
+                Numbers numbers;
+                size_t end = 2 + numbers.Read(text.substr(2));
+                if (end < text.size()) {
+                    RunCommand(a, numbers, static_cast<uint8_t>(text[end]));
+                    text.remove_prefix(end + 1);
+                    continue;
+                }
+            }
             a.ansiState = kAfterEsc;
             text.remove_prefix(1);
         } else {

@@ -120,7 +120,7 @@ uint8_t NextDataByte() {
 // pixel stores could otherwise alias any byte of the work area. The work area gets them back
 // when the image ends.
 struct LzwRun {
-    uint32_t bitBuffer = 0;
+    uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
     uint32_t codeSize = 0, nextCode = 0, codeLimit = 0;
     int32_t oldCode = -1;
@@ -152,51 +152,97 @@ uint8_t NextDataByteSlow(LzwRun& r) {
     return b;
 }
 
-// Codes come low bit first; bytes are fetched only as the code needs them, so the reader
-// never runs past the end code into the next block.
+// Codes come low bit first. With 8 bytes or more left in the run, one 8-byte load tops the
+// bit buffer up with as many whole bytes as it holds; nearer the run's end bytes come one at a
+// time as the code needs them, so the reader leaves a sub-block only for a code that goes on
+// in the next one, and never reads past the end code into the next block.
 inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
-    while (r.bitCount < width) {
-        uint8_t b = r.run > 0 ? (--r.run, *r.next++) : NextDataByteSlow(r);
-        r.bitBuffer |= uint32_t{b} << r.bitCount;
-        r.bitCount += 8;
+    if (r.bitCount < width) {
+        if (r.run >= 8) [[likely]] {
+            uint64_t word;
+            std::memcpy(&word, r.next, 8);
+            uint32_t take = (63 - r.bitCount) / 8;  // 6 or 7 bytes: the buffer had fewer than 12 bits
+            r.bitBuffer |= (word & ((uint64_t{1} << (8 * take)) - 1)) << r.bitCount;
+            r.bitCount += 8 * take;
+            r.next += take;
+            r.run -= take;
+        } else {
+            do {
+                uint8_t b = r.run > 0 ? (--r.run, *r.next++) : NextDataByteSlow(r);
+                r.bitBuffer |= uint64_t{b} << r.bitCount;
+                r.bitCount += 8;
+            } while (r.bitCount < width);
+        }
     }
-    uint32_t code = r.bitBuffer & ((1u << width) - 1);
+    auto code = static_cast<uint32_t>(r.bitBuffer & ((1u << width) - 1));
     r.bitBuffer >>= width;
     r.bitCount -= width;
     return code;
 }
 
+// After the end code: the whole bytes still in the bit buffer go back to the run. A byte
+// taken alone always went into the code that needed it, so whole spare bytes can only be the
+// last ones of the latest 8-byte load, which lie just behind the run's next byte.
+void ReturnSpareBytes(LzwRun& r) {
+    uint32_t spare = r.bitCount / 8;
+    r.next -= spare;
+    r.run += spare;
+    r.bitCount -= 8 * spare;
+    r.bitBuffer &= (uint64_t{1} << r.bitCount) - 1;
+}
+
+// The roots: one index each. They never change while the image is decoded.
+void SetRootCodes(uint32_t clearCode) {
+    GifWorkArea& w = workArea;
+    for (uint32_t c = 0; c < clearCode; ++c) {
+        auto index = static_cast<uint8_t>(c);
+        w.codes[c] = GifCode{uint64_t{index} << 56, 0, 1, index};
+    }
+}
+
+// An empty table: every entry from the clear code + 2 on counts as undefined, as nextCode
+// says, whatever it held before.
 void ResetCodeTable(LzwRun& r) {
     GifWorkArea& w = workArea;
     r.nextCode = w.clearCode + 2u;
     r.codeLimit = 2u * w.clearCode;
-    for (uint16_t c = 0; c < w.clearCode; ++c) {
-        w.codeFirst[c] = w.codeSuffix[c] = static_cast<uint8_t>(c);
-        w.codePrefix[c] = kCodeRoot;
-        w.codeLength[c] = 1;
-        w.codeHead[c] = c & 0xFF;
-    }
-    std::fill(w.codePrefix.begin() + w.clearCode, w.codePrefix.end(), kCodeUndefined);
 }
 
-// Defines the next entry as the string of prefix followed by the first index of code's
-// string. A full table stays as it is: later codes are read against it unchanged.
-inline void AddCode(LzwRun& r, uint32_t prefix, uint32_t code) {
-    GifWorkArea& w = workArea;
+// Defines the next entry as the string of prefix followed by the index last. A full table
+// stays as it is: later codes are read against it unchanged.
+inline void AddCode(LzwRun& r, GifCode* table, uint32_t prefix, uint8_t last) {
     uint32_t e = r.nextCode;
     if (e >= kGifCodeTableSize) return;
-    uint8_t last = w.codeFirst[code];
-    uint32_t prefixLength = w.codeLength[prefix];
-    w.codePrefix[e] = static_cast<uint16_t>(prefix);
-    w.codeSuffix[e] = last;
-    w.codeFirst[e] = w.codeFirst[prefix];
-    w.codeLength[e] = static_cast<uint16_t>(prefixLength + 1);
-    w.codeHead[e] = w.codeHead[prefix];
-    if (prefixLength < 8) w.codeHead[e] |= uint64_t{last} << (8 * prefixLength);
+    const GifCode& p = table[prefix];
+    GifCode& entry = table[e];
+    entry.tail = p.tail >> 8 | uint64_t{last} << 56;
+    entry.back = p.length % 8 == 0 ? static_cast<uint16_t>(prefix) : p.back;
+    entry.length = static_cast<uint16_t>(p.length + 1);
+    entry.first = p.first;
     ++r.nextCode;
     if (r.nextCode == r.codeLimit && r.codeSize < 12) {
         ++r.codeSize;
         r.codeLimit *= 2;
+    }
+}
+
+// Writes the string of a code at out, 8 indices to a store: a string of up to 8 as one word,
+// a longer one from its end, each entry's last 8 indices going where they end. The stores
+// stay within the string, except a short string's, which may write up to 7 bytes past it.
+inline void WriteString(const GifCode* table, uint32_t code, uint8_t* out) {
+    const GifCode* c = &table[code];
+    uint32_t length = c->length;
+    if (length <= 8) {
+        uint64_t word = c->tail >> (64 - 8 * length);
+        std::memcpy(out, &word, 8);
+        return;
+    }
+    // The lengths met are the string's own, then multiples of 8 down to 8.
+    for (;;) {
+        std::memcpy(out + length - 8, &c->tail, 8);
+        if (length <= 8) return;
+        c = &table[c->back & (kGifCodeTableSize - 1)];
+        length = c->length;
     }
 }
 
@@ -239,28 +285,27 @@ void PutPixel(LzwRun& r, const uint8_t* pixels, size_t count) {
     }
 }
 
-// Writes the string of a code. Its last indices come from walking the prefix chain, last
-// first, so they are stored from the back; the walk ends at the code of the string's first 8
-// indices, which go in with one store. The store may write up to 7 bytes past the string:
-// they lie in the buffer's spare room or where the next pixels go.
-inline void EmitString(LzwRun& r, uint32_t code) {
+// The string of a code into the row. It goes straight into the row buffer when it ends within
+// the row and the buffer, else through the string buffer, a piece to each row it reaches. A
+// string of up to 8 indices is written from the copy of its entry the caller holds.
+inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
     GifWorkArea& w = workArea;
-    uint32_t length = w.codeLength[code];
-    bool direct = length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes;
-    uint8_t* out = direct ? &w.rowBuffer[r.rowFill] : w.stringBuffer.data();
-    uint32_t c = code;
-    for (uint32_t i = length; i > 8;) {
-        out[--i] = w.codeSuffix[c];
-        c = w.codePrefix[c] & (kGifCodeTableSize - 1);
-    }
-    std::memcpy(out, &w.codeHead[c], 8);
-    if (!direct) {
-        PutPixel(r, out, length);
+    uint32_t length = entry.length;
+    if (length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes) [[likely]] {
+        uint8_t* out = &w.rowBuffer[r.rowFill];
+        if (length <= 8) {
+            uint64_t word = entry.tail >> (64 - 8 * length);
+            std::memcpy(out, &word, 8);
+        } else {
+            WriteString(table, code, out);
+        }
+        r.rowFill += length;
+        r.pixelsLeft -= length;
+        if (r.pixelsLeft == 0) FinishRow(r);
         return;
     }
-    r.rowFill += length;
-    r.pixelsLeft -= length;
-    if (r.pixelsLeft == 0) FinishRow(r);
+    WriteString(table, code, w.stringBuffer.data());
+    PutPixel(r, w.stringBuffer.data(), length);
 }
 
 void DecodeImage(int minCodeSize) {
@@ -274,35 +319,44 @@ void DecodeImage(int minCodeSize) {
     w.rowY = 0;
     LzwRun r;
     r.codeSize = minCodeSize + 1u;
+    SetRootCodes(w.clearCode);
     ResetCodeTable(r);
     r.oldCode = -1;
     r.pixelsLeft = w.imageWidth;
     r.rowFill = 0;
     const uint32_t clearCode = w.clearCode, endCode = w.endCode;
+    GifCode* const table = w.codes.data();
     bool drawn = w.imageWidth != 0;
     ReserveRun(r);
     for (;;) {
         uint32_t code = ReadCode(r, r.codeSize);
-        if (code == clearCode) {
+        if (code - clearCode < 2) [[unlikely]] {  // the clear code or the end code
+            if (code == endCode) break;
             ResetCodeTable(r);
             r.codeSize = minCodeSize + 1u;
             r.oldCode = -1;
             continue;
         }
-        if (code == endCode) break;
-        if (w.codePrefix[code] == kCodeUndefined) {
+        // The code's entry is copied before the next one is defined, so that its fields
+        // are loaded once.
+        GifCode entry;
+        if (code < r.nextCode) [[likely]] {
+            entry = table[code];
+            if (r.oldCode >= 0) AddCode(r, table, static_cast<uint32_t>(r.oldCode), entry.first);
+        } else {
             // Only the entry about to be defined may come undefined, and only after another
             // code: its string is the previous one followed by its own first index.
             if (code != r.nextCode || r.oldCode < 0) throw BrokenData{};
-            AddCode(r, static_cast<uint32_t>(r.oldCode), static_cast<uint32_t>(r.oldCode));
-        } else if (r.oldCode >= 0) {
-            AddCode(r, static_cast<uint32_t>(r.oldCode), code);
+            auto old = static_cast<uint32_t>(r.oldCode);
+            AddCode(r, table, old, table[old].first);
+            entry = table[code];
         }
-        if (drawn) EmitString(r, code);
+        if (drawn) EmitString(r, table, code, entry);
         r.oldCode = static_cast<int32_t>(code);
     }
+    ReturnSpareBytes(r);
     ReturnRun(r);
-    w.bitBuffer = r.bitBuffer;
+    w.bitBuffer = static_cast<uint32_t>(r.bitBuffer);
     w.bitCount = static_cast<uint16_t>(r.bitCount);
     w.codeSize = static_cast<uint16_t>(r.codeSize);
     w.nextCode = static_cast<uint16_t>(r.nextCode);

@@ -23,8 +23,17 @@ enum GifResult : uint16_t {
     kGifBrokenData = 4,  // the file ends, or its data breaks, inside an image
 };
 
-constexpr uint16_t kCodeRoot = 0xFFFF;       // codePrefix of a root code
-constexpr uint16_t kCodeUndefined = 0xFFFE;  // codePrefix of an entry not defined yet
+// One entry of the code table. A string is kept by its last 8 indices and the code whose
+// string is this one without them, so that writing it costs a store per 8 indices: the
+// entries of lengths 1 to 8 hold the whole string, and every longer one points back by its
+// length's remainder (1 to 8) to an entry whose length is a multiple of 8.
+struct GifCode {
+    uint64_t tail = 0;    // the last 8 indices, the last one in the highest byte; fewer in a shorter string
+    uint16_t back = 0;    // the entry of length (length - 1) / 8 * 8, when length > 8
+    uint16_t length = 0;  // indices in the string, 1 to 4096
+    uint8_t first = 0;    // the string's first index
+};
+static_assert(sizeof(GifCode) == 16);
 
 // Every table and counter of one decode. DecodeGif zeroes all of it when it starts, so a
 // decode never sees what an earlier one left, and nothing is allocated while decoding.
@@ -33,11 +42,9 @@ struct GifWorkArea {
     // Both buffers have room for a whole 8-byte store past their last byte.
     std::array<uint8_t, kGifRowBufferBytes + 8> rowBuffer{};
     std::array<uint8_t, kGifCodeTableSize + 8> stringBuffer{};
-    std::array<uint8_t, kGifCodeTableSize> codeFirst{};
-    std::array<uint8_t, kGifCodeTableSize> codeSuffix{};
-    std::array<uint16_t, kGifCodeTableSize> codePrefix{};
-    std::array<uint16_t, kGifCodeTableSize> codeLength{};  // indices in each code's string
-    std::array<uint64_t, kGifCodeTableSize> codeHead{};    // its first 8 indices, lowest byte first
+    // Entries from the clear code + 2 up to nextCode are defined; the roots below the clear
+    // code never change within an image.
+    std::array<GifCode, kGifCodeTableSize> codes{};
 
     bool fileOpen = false;
     uint8_t* fileBuffer = nullptr;  // the caller's buffer

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/dos.h"
@@ -610,13 +611,19 @@ std::string ReadPiece(TextFile& f, size_t maxCount) {
     TextFile::Impl& in = Input(f);
     std::string piece;
     while (piece.size() < maxCount && in.Peek() >= 0) {
-        // The run of ordinary bytes in the buffer goes over in one append.
-        size_t start = in.pos, end = start;
-        size_t limit = std::min(in.len, start + (maxCount - piece.size()));
-        while (end < limit && in.buffer[end] != 13 && in.buffer[end] != kTextEndMark) ++end;
-        piece.append(reinterpret_cast<const char*>(in.buffer.data() + start), end - start);
-        in.pos = end;
-        if (end < limit) break;  // before a CR or a Ctrl-Z
+        // The run of ordinary bytes in the buffer goes over in one append; memchr finds the
+        // first CR, then the first Ctrl-Z before it, many bytes at a time.
+        const uint8_t* start = in.buffer.data() + in.pos;
+        size_t count = std::min(in.len - in.pos, maxCount - piece.size());
+        const void* stop = std::memchr(start, 13, count);
+        size_t run = stop ? static_cast<size_t>(static_cast<const uint8_t*>(stop) - start) : count;
+        if (const void* mark = std::memchr(start, kTextEndMark, run)) {
+            run = static_cast<size_t>(static_cast<const uint8_t*>(mark) - start);
+            stop = mark;
+        }
+        piece.append(reinterpret_cast<const char*>(start), run);
+        in.pos += run;
+        if (stop) break;  // before a CR or a Ctrl-Z
     }
     return piece;
 }

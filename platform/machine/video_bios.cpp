@@ -273,6 +273,16 @@ Byte* Address(Machine& m, uint16_t segment, uint16_t offset, int plane = 0) {
 
 bool IsPlanar(uint16_t mode) { return mode == 0x0D || mode == 0x0E || mode == 0x10 || mode == 0x12; }
 
+// Video memory bytes are lock-free one-byte atomics with nothing around them, so a block move
+// (a picture's row, a saved screen) goes in as one plain copy rather than a relaxed store per
+// byte, which cost more than decoding the picture. A front end reading meanwhile sees a row
+// half moved, as it would with the byte loop, and the next frame shows it whole; so the thread
+// sanitizer is told to leave this copy alone, as it is for the text console's copies.
+static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
+__attribute__((no_sanitize("thread"))) void CopyIntoVideoMemory(Byte* to, const uint8_t* from, size_t count) {
+    std::memcpy(static_cast<void*>(to), from, count);
+}
+
 }  // namespace
 
 uint8_t PeekByte(uint16_t segment, uint16_t offset) {
@@ -329,8 +339,7 @@ void MoveToMemory(uint16_t segment, uint16_t offset, const uint8_t* src, size_t 
     if (!first) return;
     size_t room = segment == 0xA000 ? kVideoMemoryBytes - static_cast<size_t>(first - m.video.vram.data())
                                     : kTextMemoryBytes - (offset & (kTextMemoryBytes - 1));
-    size_t n = std::min(count, room);
-    for (size_t i = 0; i < n; ++i) Store(first[i], src[i]);
+    CopyIntoVideoMemory(first, src, std::min(count, room));
     MarkChanged(m);
 }
 
