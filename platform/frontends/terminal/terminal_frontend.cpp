@@ -126,8 +126,8 @@ void TerminalSize(int& columns, int& rows) {
         columns = ws.ws_col;
         rows = ws.ws_row;
     } else {
-        columns = 80;
-        rows = 25;
+        columns = kScreenColumns;
+        rows = kScreenRows;
     }
 }
 
@@ -377,7 +377,7 @@ private:
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
     bool lent_ = false, stopped_ = false;
-    int columns_ = 80, rows_ = 25;
+    int columns_ = kScreenColumns, rows_ = kScreenRows;
     CellBuilder builder_;
     ScreenWriter writer_;
     TitleWatch title_;  // under the lock
@@ -507,39 +507,43 @@ private:
 
 std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
     if (!IsTextMode(m.video.mode.load())) return {};
-    auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
-        size_t at = static_cast<size_t>((row * 80 + col) * 2);
+    const bool blinkEnabled = m.video.blinkEnabled.load();
+    // A blinking character is left lit; with the blink off, bit 7 gives a bright background.
+    auto cell = [&](int row, int col, uint8_t& ch, AttributeLook& look) {
+        size_t at = static_cast<size_t>((row * kScreenColumns + col) * 2);
         ch = Load(m.video.text[at]);
-        attr = Load(m.video.text[at + 1]);
+        look = LookOf(Load(m.video.text[at + 1]), blinkEnabled);
     };
     auto blank = [&](int row, int col) {
-        uint8_t ch, attr;
-        cell(row, col, ch, attr);
-        return (ch == ' ' || ch == 0 || ch == 0xFF) && ((attr >> 4) & 7) == 0;
+        uint8_t ch;
+        AttributeLook look;
+        cell(row, col, ch, look);
+        return (ch == ' ' || ch == 0 || ch == 0xFF) && look.background == 0;
     };
     int lastRow = -1;
-    for (int row = 0; row < 25; ++row)
-        for (int col = 0; col < 80; ++col)
+    for (int row = 0; row < kScreenRows; ++row)
+        for (int col = 0; col < kScreenColumns; ++col)
             if (!blank(row, col)) lastRow = row;
+    constexpr int kPlain = 0x07;  // light grey on black: the terminal's own colours
     std::string out;
     for (int row = 0; row <= lastRow; ++row) {
-        int end = 80;
+        int end = kScreenColumns;
         while (end > 0 && blank(row, end - 1)) --end;
         int pen = -1;
         for (int col = 0; col < end; ++col) {
-            uint8_t ch, attr;
-            cell(row, col, ch, attr);
-            attr &= 0x7F;
-            uint32_t fg = DacColour(m, AttributeDacIndex(m, attr & 15));
-            uint32_t bg = DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7));
-            if (attr != pen) {
-                if (attr == 0x07) out += caps.plain;
+            uint8_t ch;
+            AttributeLook look;
+            cell(row, col, ch, look);
+            uint32_t fg = DacColour(m, AttributeDacIndex(m, look.foreground));
+            uint32_t bg = DacColour(m, AttributeDacIndex(m, look.background));
+            if (int colours = look.background * 16 + look.foreground; colours != pen) {
+                if (colours == kPlain) out += caps.plain;
                 else AppendPen(out, caps, fg, bg);
-                pen = attr;
+                pen = colours;
             }
             AppendUtf8(out, GlyphFor(caps, TermCell{Cp437ToUnicode(ch), fg, bg}));
         }
-        if (pen >= 0 && pen != 0x07) out += caps.plain;
+        if (pen >= 0 && pen != kPlain) out += caps.plain;
         out += '\n';
     }
     return out;
