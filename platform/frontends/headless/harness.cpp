@@ -19,9 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/frontends/host_signals.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
