@@ -2,6 +2,7 @@
 // right edge, and whole-screen copies. Positions are (column, row) from 1.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace pc {
@@ -42,8 +43,9 @@ void SetWindowRight(int column);
 int WindowRight();
 
 // What scrolls off the top: each time the window scrolls up, the sink is given the top row's
-// 80 cells (character, attribute: 160 bytes) just before they go. None (nullptr) at the start.
-using ScrolledRowSink = void (*)(const uint8_t* cells);
+// 80 cells (character, attribute: 160 bytes) just before they go, on the program's flow. None
+// (an empty function) at the start.
+using ScrolledRowSink = std::function<void(const uint8_t* cells)>;
 void SetScrolledRowSink(ScrolledRowSink sink);
 
 // Whole-screen copies in ScreenImage cell order (character, attribute), 4000 bytes.

@@ -15,9 +15,7 @@ namespace {
 
 constexpr uint16_t kTextSegment = 0xB800;
 
-ScrollBackState& state = viewerState.scrollBack;
-
-void KeepRow(const uint8_t* cells) {
+void KeepRow(ScrollBackState& state, const uint8_t* cells) {
     std::vector<ScreenRow>& rows = state.keptRows;
     ScreenRow* row = nullptr;
     if (rows.size() < kKeptRowsMost) {
@@ -35,7 +33,7 @@ void KeepRow(const uint8_t* cells) {
 // that stood above the prompt when it came.
 class Piece {
 public:
-    Piece() {
+    explicit Piece(const ScrollBackState& state) : state_(state) {
         uint8_t screen[pc::kScreenBytes];
         pc::CopyFromScreen(screen);
         for (int r = 0; r < kViewRows; ++r)
@@ -43,12 +41,12 @@ public:
     }
 
     // The top row of the view at End, where the prompt starts.
-    size_t LastTop() const { return state.keptRows.size(); }
+    size_t LastTop() const { return state_.keptRows.size(); }
 
     const ScreenRow& Row(size_t i) const {
-        size_t kept = state.keptRows.size();
+        size_t kept = state_.keptRows.size();
         if (i >= kept) return lastScreen_[i - kept];
-        return state.keptRows[(state.oldestRow + i) % kept];
+        return state_.keptRows[(state_.oldestRow + i) % kept];
     }
 
     // Rows top .. top + 23 of the piece into rows 1-24 of the screen.
@@ -62,6 +60,7 @@ public:
     }
 
 private:
+    const ScrollBackState& state_;
     std::array<ScreenRow, kViewRows> lastScreen_{};
 };
 
@@ -81,21 +80,23 @@ std::optional<size_t> Moved(size_t top, size_t lastTop, uint8_t character, uint8
 
 }  // namespace
 
-ScrollBackState& ScrollBack() { return state; }
+ScrollBackState& ScrollBack() { return Viewer().scrollBack; }
 
 void StartKeepingRows() {
+    ScrollBackState& state = ScrollBack();
     state = ScrollBackState{};
-    pc::SetScrolledRowSink(&KeepRow);
+    pc::SetScrolledRowSink([&state](const uint8_t* cells) { KeepRow(state, cells); });
 }
 
 void StopKeepingRows() {
     pc::SetScrolledRowSink(nullptr);
-    state = ScrollBackState{};
+    ScrollBack() = ScrollBackState{};
 }
 
 std::span<const uint8_t> KeptRowsInOrder() {
     static_assert(sizeof(ScreenRow) == kRowBytes, "rows lie back to back");
     pc::SetScrolledRowSink(nullptr);
+    ScrollBackState& state = ScrollBack();
     std::vector<ScreenRow>& rows = state.keptRows;
     std::rotate(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(state.oldestRow), rows.end());
     state.oldestRow = 0;
@@ -104,11 +105,12 @@ std::span<const uint8_t> KeptRowsInOrder() {
 
 void PromptWithScrollBack() {
     pc::SetScrolledRowSink(nullptr);
+    const ScrollBackState& state = ScrollBack();
     if (state.keptRows.empty()) {
         PressKeyMarquee();
         return;
     }
-    const Piece piece;
+    const Piece piece(state);
     size_t top = piece.LastTop();
     for (;;) {
         MarqueeUntilKey();

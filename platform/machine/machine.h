@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
 #include "platform/piece.h"
@@ -180,7 +181,7 @@ struct TextConsole {
     int column = 1, row = 1;  // cursor, from 1; column may be 81 after a write at the edge
     uint8_t attr = 0x07;
     int windowRight = 80;
-    void (*scrolledRowSink)(const uint8_t* cells) = nullptr;  // given each row a scroll takes off the top
+    ScrolledRowSink scrolledRowSink;  // given each row a scroll takes off the top
 };
 
 // --- keyboard ------------------------------------------------------------------------------------

@@ -349,6 +349,20 @@ TEST_F(ScreenWriterTest, TheFinalScreenIsLeftAsLinesInItsColours) {
     EXPECT_EQ(text, "\x1b[0mGoodbye.\n" + yellowOnBlue + "Credit\x1b[0m\n");
 }
 
+// Bit 7 as the screen showed it at the end: a lit blinking character, or with the blink off a
+// bright background, under which a blank is no longer empty.
+TEST_F(ScreenWriterTest, TheFinalScreenTakesBitSevenAsTheScreenDid) {
+    SetTextAttr(0x07);
+    ClearScreen();
+    Poke(1, 1, 'B', 0x9E);
+    Poke(1, 2, ' ', 0x80);
+    const std::string yellow = "\x1b[0;38;2;255;255;85;48;2;", end = "\x1b[0m\n";
+    EXPECT_EQ(FinalScreenText(M()), yellow + "0;0;170mB" + end);
+    BiosSetBlink(false);
+    EXPECT_EQ(FinalScreenText(M()), yellow + "85;85;255mB" + end + "\x1b[0;38;2;0;0;0;48;2;85;85;85m " + end);
+    BiosSetBlink(true);
+}
+
 // A terminal without colours: light on dark is plain, bright text bold, dark on light reverse;
 // text in its background's colour is a blank, lit or not; no colour sequence is ever sent.
 TEST_F(ScreenWriterTest, WithoutColoursTheScreenComesInBoldAndReverse) {

@@ -25,6 +25,7 @@
 #include "platform/frontends/gallery/site_pages.h"
 #include "platform/frontends/gallery/thumbnail.h"
 #include "platform/frontends/gallery/tune_ogg.h"
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
 #include "platform/frontends/start_place.h"
@@ -328,14 +329,15 @@ std::string DoTune(const Plan& plan, size_t task, size_t t) {
 }
 
 // --- the workers ----------------------------------------------------------------------------
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const std::vector<int> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t endSignal = 0;
 int endPipeWrite = -1;
 
+// The signal arrives on the end pipe as its own number, as on every wake pipe.
 void NoteEnd(int signalNumber) {
     endSignal = signalNumber;
     int saved = errno;
-    char byte = 1;
+    auto byte = static_cast<uint8_t>(signalNumber);
     if (endPipeWrite >= 0 && write(endPipeWrite, &byte, 1) < 0) {
     }
     errno = saved;
@@ -400,20 +402,14 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
         return false;
     }
     auto* next = new (shared) std::atomic<uint32_t>(0);
-    int endPipe[2];
-    if (pipe2(endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    WakePipe endPipe;
+    if (!endPipe.Ok()) {
         error = std::string("cannot start the workers: ") + std::strerror(errno);
         munmap(shared, sizeof(std::atomic<uint32_t>));
         return false;
     }
-    endPipeWrite = endPipe[1];
-    struct sigaction noted {}, old[std::size(kEndSignals)];
-    noted.sa_handler = NoteEnd;
-    sigemptyset(&noted.sa_mask);
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-        sigaction(kEndSignals[i], nullptr, &old[i]);
-        if (old[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &noted, nullptr);
-    }
+    endPipeWrite = endPipe.WriteEnd();
+    std::optional<SignalCatch> endCatch(std::in_place, kEndSignals, NoteEnd);
     std::fflush(stdout);
     std::fflush(stderr);
 
@@ -443,7 +439,7 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
     size_t open = workers.size();
     std::vector<char> block(1 << 16);
     while (open > 0 && error.empty() && !endSignal) {
-        std::vector<pollfd> polled{{endPipe[0], POLLIN, 0}};
+        std::vector<pollfd> polled{{endPipe.ReadEnd(), POLLIN, 0}};
         for (const Worker& w : workers)
             if (w.fd >= 0) polled.push_back({w.fd, POLLIN, 0});
         if (poll(polled.data(), polled.size(), -1) < 0 && errno != EINTR) {
@@ -490,10 +486,8 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
             error = WIFSIGNALED(status) ? "a worker ended by signal " + std::to_string(WTERMSIG(status))
                                         : "a worker ended with status " + std::to_string(WEXITSTATUS(status));
     }
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &old[i], nullptr);
+    endCatch.reset();
     endPipeWrite = -1;
-    close(endPipe[0]);
-    close(endPipe[1]);
     munmap(shared, sizeof(std::atomic<uint32_t>));
     if (endSignal) {
         ended = endSignal;

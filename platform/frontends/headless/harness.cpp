@@ -19,9 +19,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/frontends/end_signals.h"
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
@@ -229,7 +229,6 @@ bool WriteWav(const std::string& path, Mixer& mixer, int64_t endNs, std::string&
 // few seconds later is stopped on the spot, with a line on standard error.
 
 constexpr int64_t kGraceMs = 5000;
-constexpr uint8_t kRunOver = 0;  // on the pipe, beside signal numbers
 
 class Overseer {
 public:
@@ -245,7 +244,7 @@ public:
     ~Overseer() {
         if (!pipe_.Ok()) return;
         signals_.reset();
-        pipe_.Post(kRunOver);
+        pipe_.Post(frontends::Wake::RunOver);
         thread_.join();
     }
 
@@ -270,13 +269,11 @@ private:
                 uint8_t got[16];
                 size_t n = pipe_.Read(got, sizeof got);
                 for (size_t i = 0; i < n; ++i) {
-                    if (got[i] == kRunOver) return;
-                    if (stopMs >= 0) continue;
+                    if (got[i] == frontends::ByteOf(frontends::Wake::RunOver)) return;
+                    if (stopMs >= 0 || !frontends::IsSignalByte(got[i])) continue;
                     stopStatus = 128 + got[i];
                     stopMs = elapsedMs() + kGraceMs;
-                    RequestEnd(m_, stopStatus);
-                    // An outside program the run waits for ends with it.
-                    if (got[i] == SIGTERM || got[i] == SIGHUP) SignalOutsideProgram(m_, got[i]);
+                    frontends::AnswerEndSignal(m_, got[i]);
                 }
                 continue;
             }
@@ -298,7 +295,7 @@ private:
 
     Machine& m_;
     frontends::WakePipe pipe_;
-    std::optional<frontends::EndSignals> signals_;
+    std::optional<frontends::HostSignals> signals_;
     std::thread thread_;
 };
 

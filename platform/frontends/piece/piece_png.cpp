@@ -10,13 +10,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <iterator>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/shown_piece.h"
 
@@ -193,27 +194,18 @@ public:
         if (path.size() >= sizeof partPath) return;
         std::memcpy(partPath, path.c_str(), path.size() + 1);
         partPathSet = 1;
-        struct sigaction action {};
-        action.sa_handler = RemovePartAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], nullptr, &old_[i]);
-            if (old_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
-        }
-        armed_ = true;
+        catch_.emplace(std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, &RemovePartAndEnd);
     }
     ~PartFileGuard() {
-        if (!armed_) return;
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
+        if (!catch_) return;
+        catch_.reset();
         partPathSet = 0;
     }
     PartFileGuard(const PartFileGuard&) = delete;
     PartFileGuard& operator=(const PartFileGuard&) = delete;
 
 private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction old_[std::size(kSignals)] {};
-    bool armed_ = false;
+    std::optional<SignalCatch> catch_;
 };
 
 }  // namespace

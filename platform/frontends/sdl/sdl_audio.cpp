@@ -78,6 +78,7 @@ SdlAudio::~SdlAudio() { Close(); }
 
 bool SdlAudio::Open(std::string& error) {
     QuietStandardError quiet;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the front ends answer signals themselves
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

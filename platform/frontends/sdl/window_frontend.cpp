@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/frontends/blink.h"
-#include "platform/frontends/end_signals.h"
 #include "platform/frontends/front_title.h"
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/quiet_stderr.h"
 #include "platform/frontends/sdl/sdl_audio.h"
@@ -450,7 +450,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     // The program's end, a change on the screen and an end signal wake the loop: through this
     // pipe when it waits on the X connection, through an SDL event otherwise.
     WakePipe wake;
-    EndSignals signals(wake.Ok() ? &wake : nullptr);
+    HostSignals signals(wake.Ok() ? &wake : nullptr);
 
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
@@ -473,7 +473,7 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
     const Uint32 wakeEvent = SDL_RegisterEvents(1);
     auto wakeLoop = [xConnection, wakeEvent, &wake] {
         if (xConnection >= 0) {
-            wake.Post(1);
+            wake.Post(Wake::ScreenChanged);
             return;
         }
         SDL_Event e{};
@@ -486,16 +486,12 @@ int RunWindow(const std::string& name, ProgramMain main, const StartPlace& place
         SDL_Event e{};
         e.type = wakeEvent;
         SDL_PushEvent(&e);
-        if (wake.Ok()) wake.Post(1);
+        if (wake.Ok()) wake.Post(Wake::ProgramEnded);
     });
 
     WindowLoop loop(m, sdl.window, presenter, typed, TitleWatch(name, place.name), outsideProgram, xConnection, wake);
     while (!program.Ended()) {
-        if (int code = signals.Take()) {
-            RequestEnd(code);
-            // An outside program the viewer waits for ends with it.
-            if (code - 128 == SIGTERM || code - 128 == SIGHUP) SignalOutsideProgram(m, code - 128);
-        }
+        if (int code = signals.Take()) AnswerEndSignal(m, code - 128);
         loop.Turn();
     }
     int code = program.Join();

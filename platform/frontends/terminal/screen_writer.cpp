@@ -185,17 +185,18 @@ void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisib
         source_.rows = rows;
     }
     // The screen in the middle of a larger terminal.
-    const int left = (columns - 80) / 2, top = (rows - 25) / 2;
-    for (int row = 0; row < 25; ++row) {
-        uint8_t bytes[160];
-        for (size_t i = 0; i < 160; ++i) bytes[i] = Load(v.text[static_cast<size_t>(row) * 160 + i]);
-        if (reuse && std::equal(bytes, bytes + 160, source_.bytes[row])) {
+    constexpr size_t kRowBytes = kScreenColumns * 2;
+    const int left = (columns - kScreenColumns) / 2, top = (rows - kScreenRows) / 2;
+    for (int row = 0; row < kScreenRows; ++row) {
+        uint8_t bytes[kRowBytes];
+        for (size_t i = 0; i < kRowBytes; ++i) bytes[i] = Load(v.text[static_cast<size_t>(row) * kRowBytes + i]);
+        if (reuse && std::equal(bytes, bytes + kRowBytes, source_.bytes[row])) {
             blinks_ = blinks_ || source_.rowBlinks[row];
             continue;
         }
-        std::copy(bytes, bytes + 160, source_.bytes[row]);
+        std::copy(bytes, bytes + kRowBytes, source_.bytes[row]);
         bool rowBlinks = false;
-        for (int col = 0; col < 80; ++col) {
+        for (int col = 0; col < kScreenColumns; ++col) {
             uint8_t ch = bytes[col * 2], attr = bytes[col * 2 + 1];
             TermCell& c = cells[static_cast<size_t>(top + row) * columns + left + col];
             // Bit 7 blinks, or with the blink off gives a bright background.
@@ -210,7 +211,7 @@ void CellBuilder::Build(const Machine& m, int columns, int rows, bool blinkVisib
         blinks_ = blinks_ || rowBlinks;
     }
     int column = v.cursorColumn.load(), row = v.cursorRow.load();
-    cursor.visible = !(v.cursorStart.load() & 0x20) && column < 80 && row < 25;
+    cursor.visible = !(v.cursorStart.load() & 0x20) && column < kScreenColumns && row < kScreenRows;
     cursor.column = left + column;
     cursor.row = top + row;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/frontends/terminal/terminal_caps.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/screen_render.h"
@@ -61,13 +62,13 @@ public:
     // Whether the text screen last built has blinking characters.
     bool Blinks() const { return blinks_; }
     // Whether the terminal is too small for the screen: the cells hold the message instead.
-    static bool TooSmall(int columns, int rows) { return columns < 80 || rows < 25; }
+    static bool TooSmall(int columns, int rows) { return columns < kScreenColumns || rows < kScreenRows; }
 
 private:
     // What the text rows were last built from; `columns` -1 when they were not text.
     struct TextSource {
-        uint8_t bytes[25][160] = {};
-        bool rowBlinks[25] = {};
+        uint8_t bytes[kScreenRows][kScreenColumns * 2] = {};
+        bool rowBlinks[kScreenRows] = {};
         uint32_t palette[16] = {};
         bool blinkEnabled = false, blinkVisible = false;
         int columns = -1, rows = -1;

@@ -1,6 +1,5 @@
 #include "platform/frontends/terminal/terminal_frontend.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,9 +17,10 @@
 #include <iostream>
 #include <mutex>
 
+#include "platform/console.h"
 #include "platform/frontends/blink.h"
-#include "platform/frontends/end_signals.h"
 #include "platform/frontends/front_title.h"
+#include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/sdl_audio.h"
@@ -42,8 +42,6 @@ namespace {
 // costs no wake of the loop; a change it has not drawn so within the grace the loop draws.
 constexpr int64_t kLookEveryNs = 14'000'000;
 constexpr int64_t kRestGraceNs = 4'000'000;
-// On the wake pipe, beside signal numbers.
-constexpr uint8_t kProgramEnded = 0, kScreenChanged = 255;
 
 // What the last words on a second end signal need: they give the terminal back. The handler
 // runs on whichever thread the signal finds.
@@ -128,8 +126,8 @@ void TerminalSize(int& columns, int& rows) {
         columns = ws.ws_col;
         rows = ws.ws_row;
     } else {
-        columns = 80;
-        rows = 25;
+        columns = kScreenColumns;
+        rows = kScreenRows;
     }
 }
 
@@ -196,7 +194,7 @@ public:
     // The outside program gets the terminal as it was; it comes back to us afterwards. What
     // was typed while it had the terminal and it left unread was meant for it, not for us.
     void Lend() {
-        EndSignals::LeaveInterrupts(true);
+        HostSignals::LeaveInterrupts(true);
         std::lock_guard<std::mutex> hold(lock_);
         lent_ = true;
         GiveLocked();
@@ -206,7 +204,7 @@ public:
         tcflush(STDIN_FILENO, TCIFLUSH);
         lent_ = false;
         if (!stopped_) TakeLocked();
-        EndSignals::LeaveInterrupts(false);
+        HostSignals::LeaveInterrupts(false);
     }
 
     // A stop: the shell gets the terminal as it was, until the process goes on.
@@ -288,9 +286,9 @@ public:
     // A change came, on whichever thread made it: the alarm for it, at the frame's end and
     // not before the program's flow has had the grace to draw it itself. When the program's
     // flow cannot draw, the loop is woken now, as it looks at every change.
-    void ChangeCame(const WakePipe& wake, uint8_t wakeCode) {
+    void ChangeCame(const WakePipe& wake) {
         if (!DrawsAtRest()) {
-            wake.Post(wakeCode);
+            wake.Post(Wake::ScreenChanged);
             return;
         }
         const int64_t now = NowNs(m_);
@@ -379,7 +377,7 @@ private:
     std::mutex lock_;
     bool taken_ = false, dirty_ = true;
     bool lent_ = false, stopped_ = false;
-    int columns_ = 80, rows_ = 25;
+    int columns_ = kScreenColumns, rows_ = kScreenRows;
     CellBuilder builder_;
     ScreenWriter writer_;
     TitleWatch title_;  // under the lock
@@ -428,7 +426,7 @@ void KeepGiveBackText(const TerminalCaps& caps) {
 // program's end, hands keys over and draws what changed.
 class FrontLoop {
 public:
-    FrontLoop(Machine& m, Terminal& terminal, const WakePipe& wake, EndSignals& signals)
+    FrontLoop(Machine& m, Terminal& terminal, const WakePipe& wake, HostSignals& signals)
         : m_(m), terminal_(terminal), wake_(wake), signals_(signals) {}
 
     // Until the program has ended; gives the signal that ended it, else 0.
@@ -462,7 +460,7 @@ private:
         return waitNs < 0 ? -1 : static_cast<int>(std::clamp<int64_t>(waitNs / 1'000'000 + 1, 0, 1000));
     }
 
-    // Signals, and the program's end, which only wakes the loop.
+    // Signals; the named wakes (the program's end, a change on the screen) only wake the loop.
     void Woken() {
         uint8_t got[64];
         size_t n = wake_.Read(got, sizeof got);
@@ -491,16 +489,15 @@ private:
     void EndBy(int sig) {
         if (endSignal_ != 0) return;
         endSignal_ = sig;
-        RequestEnd(128 + sig);
         // An outside program holding the terminal ends with us. (Ctrl+C typed while it holds
         // the terminal is its own and never comes here.)
-        if (sig == SIGTERM || sig == SIGHUP) SignalOutsideProgram(m_, sig);
+        AnswerEndSignal(m_, sig);
     }
 
     Machine& m_;
     Terminal& terminal_;
     const WakePipe& wake_;
-    EndSignals& signals_;
+    HostSignals& signals_;
     KeyDecoder decoder_;
     bool input_ = true;
     int endSignal_ = 0;
@@ -510,39 +507,43 @@ private:
 
 std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
     if (!IsTextMode(m.video.mode.load())) return {};
-    auto cell = [&](int row, int col, uint8_t& ch, uint8_t& attr) {
-        size_t at = static_cast<size_t>((row * 80 + col) * 2);
+    const bool blinkEnabled = m.video.blinkEnabled.load();
+    // A blinking character is left lit; with the blink off, bit 7 gives a bright background.
+    auto cell = [&](int row, int col, uint8_t& ch, AttributeLook& look) {
+        size_t at = static_cast<size_t>((row * kScreenColumns + col) * 2);
         ch = Load(m.video.text[at]);
-        attr = Load(m.video.text[at + 1]);
+        look = LookOf(Load(m.video.text[at + 1]), blinkEnabled);
     };
     auto blank = [&](int row, int col) {
-        uint8_t ch, attr;
-        cell(row, col, ch, attr);
-        return (ch == ' ' || ch == 0 || ch == 0xFF) && ((attr >> 4) & 7) == 0;
+        uint8_t ch;
+        AttributeLook look;
+        cell(row, col, ch, look);
+        return (ch == ' ' || ch == 0 || ch == 0xFF) && look.background == 0;
     };
     int lastRow = -1;
-    for (int row = 0; row < 25; ++row)
-        for (int col = 0; col < 80; ++col)
+    for (int row = 0; row < kScreenRows; ++row)
+        for (int col = 0; col < kScreenColumns; ++col)
             if (!blank(row, col)) lastRow = row;
+    constexpr int kPlain = 0x07;  // light grey on black: the terminal's own colours
     std::string out;
     for (int row = 0; row <= lastRow; ++row) {
-        int end = 80;
+        int end = kScreenColumns;
         while (end > 0 && blank(row, end - 1)) --end;
         int pen = -1;
         for (int col = 0; col < end; ++col) {
-            uint8_t ch, attr;
-            cell(row, col, ch, attr);
-            attr &= 0x7F;
-            uint32_t fg = DacColour(m, AttributeDacIndex(m, attr & 15));
-            uint32_t bg = DacColour(m, AttributeDacIndex(m, (attr >> 4) & 7));
-            if (attr != pen) {
-                if (attr == 0x07) out += caps.plain;
+            uint8_t ch;
+            AttributeLook look;
+            cell(row, col, ch, look);
+            uint32_t fg = DacColour(m, AttributeDacIndex(m, look.foreground));
+            uint32_t bg = DacColour(m, AttributeDacIndex(m, look.background));
+            if (int colours = look.background * 16 + look.foreground; colours != pen) {
+                if (colours == kPlain) out += caps.plain;
                 else AppendPen(out, caps, fg, bg);
-                pen = attr;
+                pen = colours;
             }
             AppendUtf8(out, GlyphFor(caps, TermCell{Cp437ToUnicode(ch), fg, bg}));
         }
-        if (pen >= 0 && pen != 0x07) out += caps.plain;
+        if (pen >= 0 && pen != kPlain) out += caps.plain;
         out += '\n';
     }
     return out;
@@ -551,7 +552,6 @@ std::string FinalScreenText(const Machine& m, const TerminalCaps& caps) {
 int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& place) {
     const TerminalCaps caps = ThisTerminalsCaps();
     if (!Usable(name, caps)) return 1;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlAudio audio;
     MachineConfig config = audio.OpenForMachine();
     config.pack = place.pack;
@@ -568,20 +568,20 @@ int RunTerminal(const std::string& name, ProgramMain main, const StartPlace& pla
     m.hooks.execBegin = [&terminal] { terminal.Lend(); };
     m.hooks.execEnd = [&terminal, &wake] {
         terminal.Reclaim();
-        wake.Post(kScreenChanged);  // the screen is drawn whole again
+        wake.Post(Wake::ScreenChanged);  // the screen is drawn whole again
     };
     // A change on the screen is drawn by the program's flow as it rests, else by the loop's
     // alarm; at rest the loop sleeps.
-    m.hooks.screenChanged = [&terminal, &wake] { terminal.ChangeCame(wake, kScreenChanged); };
+    m.hooks.screenChanged = [&terminal, &wake] { terminal.ChangeCame(wake); };
     m.hooks.programRests = [&terminal] { terminal.DrawAtRest(); };
     KeepGiveBackText(caps);
-    EndSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
-    EndSignals::SetLastWords(&GiveBackNow);
+    HostSignals signals(&wake, {SIGWINCH, SIGTSTP, SIGCONT});
+    HostSignals::SetLastWords(&GiveBackNow);
 
     terminal.Take();
     audio.Start(m);
     ProgramThread program;
-    program.Start(main, [&wake] { wake.Post(kProgramEnded); });
+    program.Start(main, [&wake] { wake.Post(Wake::ProgramEnded); });
     int endSignal = FrontLoop(m, terminal, wake, signals).Run(program);
     int code = program.Join();
     m.hooks.screenChanged = nullptr;

@@ -1,10 +1,12 @@
-#include "platform/frontends/end_signals.h"
+#include "platform/frontends/host_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+
+#include "platform/machine/machine.h"
 
 namespace pc::frontends {
 
@@ -24,7 +26,7 @@ void OnSignal(int sig) {
     int savedErrno = errno;
     if (sig == SIGINT && leaveInterrupts) return;  // the outside program got it from the terminal
     if (sig == SIGCONT) ++continues;
-    if (EndSignals::IsEnd(sig)) {
+    if (HostSignals::IsEnd(sig)) {
         int expected = 0;
         if (!firstEnd.compare_exchange_strong(expected, sig)) {
             if (auto lastWords = lastWordsHook.load()) lastWords();
@@ -50,8 +52,9 @@ WakePipe::~WakePipe() {
         if (fd >= 0) close(fd);
 }
 
-void WakePipe::Post(uint8_t byte) const {
+void WakePipe::Post(Wake wake) const {
     // A full pipe already holds a wake-up.
+    uint8_t byte = ByteOf(wake);
     if (ends_[1] >= 0 && write(ends_[1], &byte, 1) < 0) {
     }
 }
@@ -61,17 +64,12 @@ size_t WakePipe::Read(uint8_t* bytes, size_t room) const {
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-EndSignals::EndSignals(const WakePipe* pipe, std::initializer_list<int> others) {
-    firstEnd = 0;
-    leaveInterrupts = false;
-    wakeFd = pipe && pipe->Ok() ? pipe->WriteEnd() : -1;
+SignalCatch::SignalCatch(const std::vector<int>& signals, void (*handler)(int), int flags) {
     struct sigaction action {};
-    action.sa_handler = &OnSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // a read or write the signal breaks into goes on
-    std::vector<int> all = {SIGINT, SIGTERM, SIGHUP};
-    all.insert(all.end(), others.begin(), others.end());
-    for (int sig : all) {
+    action.sa_flags = flags;
+    for (int sig : signals) {
         Saved s{sig, {}};
         sigaction(sig, nullptr, &s.action);
         if (s.action.sa_handler == SIG_IGN) continue;  // a signal the process was started to ignore
@@ -80,22 +78,40 @@ EndSignals::EndSignals(const WakePipe* pipe, std::initializer_list<int> others) 
     }
 }
 
-EndSignals::~EndSignals() {
+SignalCatch::~SignalCatch() {
     for (const Saved& s : saved_) sigaction(s.sig, &s.action, nullptr);
+}
+
+HostSignals::HostSignals(const WakePipe* pipe, std::initializer_list<int> others) {
+    firstEnd = 0;
+    leaveInterrupts = false;
+    wakeFd = pipe && pipe->Ok() ? pipe->WriteEnd() : -1;
+    std::vector<int> all = {SIGINT, SIGTERM, SIGHUP};
+    all.insert(all.end(), others.begin(), others.end());
+    catch_.emplace(all, &OnSignal, SA_RESTART);  // a read or write the signal breaks into goes on
+}
+
+HostSignals::~HostSignals() {
+    catch_.reset();
     wakeFd = -1;
     lastWordsHook = nullptr;
     leaveInterrupts = false;
 }
 
-int EndSignals::Take() {
+int HostSignals::Take() {
     if (firstEnd == 0 || taken_) return 0;
     taken_ = true;
     return 128 + firstEnd;
 }
 
-void EndSignals::LeaveInterrupts(bool leave) { leaveInterrupts = leave; }
+void HostSignals::LeaveInterrupts(bool leave) { leaveInterrupts = leave; }
 
-void EndSignals::SetLastWords(void (*lastWords)()) { lastWordsHook = lastWords; }
+void HostSignals::SetLastWords(void (*lastWords)()) { lastWordsHook = lastWords; }
+
+void AnswerEndSignal(machine::Machine& m, int sig) {
+    machine::RequestEnd(m, 128 + sig);
+    if (sig == SIGTERM || sig == SIGHUP) machine::SignalOutsideProgram(m, sig);
+}
 
 bool StopAsTheDefaultWould(int sig) {
     struct sigaction plain {}, ours{};

@@ -1,7 +1,8 @@
 // The signals every front end answers: the first end signal taken once and on the pipe, a
 // second one ending the process after the last words, a signal the process was started to
-// ignore left alone, a call a signal breaks into going on.
-#include "platform/frontends/end_signals.h"
+// ignore left alone, a call a signal breaks into going on; named wakes and signals on one pipe
+// told apart.
+#include "platform/frontends/host_signals.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,15 +15,15 @@
 namespace pc::frontends {
 namespace {
 
-TEST(EndSignals, TheFirstEndSignalIsTakenOnceAndEverySignalCaughtArrivesOnThePipe) {
+TEST(HostSignals, TheFirstEndSignalIsTakenOnceAndEverySignalCaughtArrivesOnThePipe) {
     WakePipe pipe;
     ASSERT_TRUE(pipe.Ok());
-    EndSignals signals(&pipe, {SIGWINCH});
+    HostSignals signals(&pipe, {SIGWINCH});
     raise(SIGWINCH);
     EXPECT_EQ(signals.Take(), 0) << "not an end signal";
-    EndSignals::LeaveInterrupts(true);
+    HostSignals::LeaveInterrupts(true);
     raise(SIGINT);  // the outside program's
-    EndSignals::LeaveInterrupts(false);
+    HostSignals::LeaveInterrupts(false);
     EXPECT_EQ(signals.Take(), 0);
     raise(SIGTERM);
     EXPECT_EQ(signals.Take(), 128 + SIGTERM);
@@ -32,11 +33,31 @@ TEST(EndSignals, TheFirstEndSignalIsTakenOnceAndEverySignalCaughtArrivesOnThePip
     EXPECT_EQ(std::vector<uint8_t>(got, got + n), (std::vector<uint8_t>{SIGWINCH, SIGTERM}));
 }
 
-TEST(EndSignalsDeathTest, ASecondEndSignalEndsTheProcessAtOnceAfterTheLastWords) {
+TEST(HostSignals, NamedWakesAndSignalsOnOnePipeAreToldApart) {
+    WakePipe pipe;
+    ASSERT_TRUE(pipe.Ok());
+    HostSignals signals(&pipe, {SIGWINCH, SIGCONT});
+    pipe.Post(Wake::ProgramEnded);
+    raise(SIGHUP);
+    pipe.Post(Wake::ScreenChanged);
+    raise(SIGWINCH);
+    pipe.Post(Wake::RunOver);
+    raise(SIGCONT);
+    uint8_t got[16];
+    size_t n = pipe.Read(got, sizeof got);
+    std::vector<int> caught, named;
+    for (size_t i = 0; i < n; ++i) (IsSignalByte(got[i]) ? caught : named).push_back(got[i]);
+    EXPECT_EQ(caught, (std::vector<int>{SIGHUP, SIGWINCH, SIGCONT}));
+    EXPECT_EQ(named, (std::vector<int>{ByteOf(Wake::ProgramEnded), ByteOf(Wake::ScreenChanged), ByteOf(Wake::RunOver)}));
+    EXPECT_EQ(signals.Take(), 128 + SIGHUP);
+    for (int sig = 1; sig < NSIG; ++sig) EXPECT_TRUE(IsSignalByte(static_cast<uint8_t>(sig))) << sig;
+}
+
+TEST(HostSignalsDeathTest, ASecondEndSignalEndsTheProcessAtOnceAfterTheLastWords) {
     EXPECT_EXIT(
         {
-            EndSignals signals;
-            EndSignals::SetLastWords([] {
+            HostSignals signals;
+            HostSignals::SetLastWords([] {
                 if (write(STDERR_FILENO, "last words\n", 11) < 0) {
                 }
             });
@@ -47,14 +68,14 @@ TEST(EndSignalsDeathTest, ASecondEndSignalEndsTheProcessAtOnceAfterTheLastWords)
         ::testing::ExitedWithCode(128 + SIGTERM), "last words");
 }
 
-TEST(EndSignals, ASignalTheProcessWasStartedToIgnoreStaysIgnoredAndEveryActionComesBack) {
+TEST(HostSignals, ASignalTheProcessWasStartedToIgnoreStaysIgnoredAndEveryActionComesBack) {
     struct sigaction ignore {}, hupBefore{}, termBefore{}, now{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGHUP, &ignore, &hupBefore);
     sigaction(SIGTERM, nullptr, &termBefore);
     {
-        EndSignals signals;
+        HostSignals signals;
         sigaction(SIGHUP, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_IGN);
         raise(SIGHUP);
@@ -67,10 +88,10 @@ TEST(EndSignals, ASignalTheProcessWasStartedToIgnoreStaysIgnoredAndEveryActionCo
     sigaction(SIGHUP, &hupBefore, nullptr);
 }
 
-TEST(EndSignals, ACallTheSignalBreaksIntoGoesOn) {
+TEST(HostSignals, ACallTheSignalBreaksIntoGoesOn) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    EndSignals signals;
+    HostSignals signals;
     pthread_t reader = pthread_self();
     std::thread other([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
