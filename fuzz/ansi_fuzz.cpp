@@ -38,7 +38,7 @@ FUZZ_UNCOVERED void CheckCursor() {
 // Whatever its SAUCE record says, a piece leaves the blink on and no rows kept.
 FUZZ_UNCOVERED void CheckAfterThePiece(const pc::machine::Machine& m) {
     if (!m.video.blinkEnabled.load()) fuzz::Fail("the blink left off after the piece");
-    if (m.console.scrolledRowSink || !viewer::ScrollBack().keptRows.empty()) fuzz::Fail("rows still kept after the piece");
+    if (m.hooks.scrolledRow || !viewer::ScrollBack().keptRows.empty()) fuzz::Fail("rows still kept after the piece");
 }
 
 FUZZ_UNCOVERED void CheckPastTheScreen(const pc::machine::Machine& m) {

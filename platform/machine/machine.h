@@ -181,7 +181,6 @@ struct TextConsole {
     int column = 1, row = 1;  // cursor, from 1; column may be 81 after a write at the edge
     uint8_t attr = 0x07;
     int windowRight = 80;
-    ScrolledRowSink scrolledRowSink;  // given each row a scroll takes off the top
 };
 
 // --- keyboard ------------------------------------------------------------------------------------
@@ -250,6 +249,9 @@ struct Hooks {
     // The program took a key from the keyboard buffer, which has room again: a front end hands
     // over what it keeps of a paste. Called on the program's flow, with no lock held.
     std::function<void()> keyTaken;
+    // The program's own: given each row a scroll takes off the top of the text screen (160
+    // bytes of character and attribute) just before it goes, on the program's flow.
+    ScrolledRowSink scrolledRow;
     // The program has its piece on the screen (rows that scrolled off stand above it, 160
     // bytes a row, oldest first), or cannot show it, with the reason it gives.
     std::function<void(std::span<const uint8_t>)> pieceShown;

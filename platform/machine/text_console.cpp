@@ -27,10 +27,10 @@ static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
 // A plain copy for speed: see PC_PLAIN_VIDEO_COPY below.
 __attribute__((no_sanitize("thread"))) void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
-    if (m.console.scrolledRowSink) {
+    if (m.hooks.scrolledRow) {
         uint8_t topRow[kScreenColumns * 2];
         std::memcpy(topRow, static_cast<const void*>(base), sizeof topRow);
-        m.console.scrolledRowSink(topRow);
+        m.hooks.scrolledRow(topRow);
     }
     std::memmove(static_cast<void*>(base), static_cast<const void*>(base + kScreenColumns * 2),
                  (kScreenRows - 1) * kScreenColumns * 2);
@@ -270,7 +270,7 @@ void SetWindowRight(int column) {
 }
 int WindowRight() { return TheMachine().console.windowRight; }
 
-void SetScrolledRowSink(ScrolledRowSink sink) { TheMachine().console.scrolledRowSink = sink; }
+void SetScrolledRowSink(ScrolledRowSink sink) { TheMachine().hooks.scrolledRow = std::move(sink); }
 
 void CopyToScreen(const uint8_t* cells) {
     Machine& m = TheMachine();
