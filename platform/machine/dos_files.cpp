@@ -261,13 +261,15 @@ bool AmongInstalledData() {
 // A private file of the user's for a scratch file the directory refused: created exclusively,
 // mode 0600, in the runtime directory, else the temporary directory.
 int CreatePrivate(const std::string& dosName, int& fd, std::string& path) {
-    std::vector<std::string> places;
+    // A plain array: GCC 12 with ThreadSanitizer warns falsely about freeing a vector here.
+    const char* places[3] = {};
+    size_t count = 0;
     for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (const char* value = std::getenv(variable); value && value[0] == '/') places.emplace_back(value);
-    places.emplace_back("/tmp");
+        if (const char* value = std::getenv(variable); value && value[0] == '/') places[count++] = value;
+    places[count++] = "/tmp";
     int error = ENOENT;
-    for (const std::string& place : places) {
-        std::string candidate = place + "/dos-" + dosName + "-XXXXXX";
+    for (size_t i = 0; i < count; ++i) {
+        std::string candidate = std::string(places[i]) + "/dos-" + dosName + "-XXXXXX";
         fd = mkostemp(candidate.data(), O_CLOEXEC);
         if (fd >= 0) {
             path = candidate;
