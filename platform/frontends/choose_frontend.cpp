@@ -15,7 +15,7 @@
 #include "platform/frontends/piece/piece_frontend.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/window_frontend.h"
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 #include "platform/frontends/terminal/terminal_frontend.h"
 
 namespace pc {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/machine/archive_pack.h"
+#include "platform/pack/archive_pack.h"
 #include "platform/machine/machine.h"
 #include "tests/support/archives.h"
 #include "tests/support/files.h"

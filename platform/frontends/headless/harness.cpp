@@ -23,7 +23,7 @@
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
 #include "platform/frontends/message_text.h"
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 #include "platform/frontends/terminal/screen_writer.h"
 #include "platform/frontends/terminal/terminal_caps.h"
 #include "platform/machine/machine.h"
