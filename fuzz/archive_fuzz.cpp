@@ -12,9 +12,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/pack/archive_pack.h"
 #include "platform/machine/dos_names.h"
 #include "platform/machine/machine.h"
+#include "platform/pack/archive_pack.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/pack/archive_pack.h"
 #include "platform/machine/machine.h"
+#include "platform/pack/archive_pack.h"
 #include "tests/support/archives.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
@@ -409,6 +409,31 @@ TEST_F(PackInMemory, ItsNamesAndBytesStandInForTheCurrentDirectory) {
     EXPECT_EQ(actual, 70000u);
     EXPECT_EQ(pc::TryReset(block, "HOST.ANS"), pc::dos_error::kFileNotFound);
     EXPECT_EQ(pc::TryReset(block, "GIFS"), pc::dos_error::kAccessDenied);
+}
+
+// Size, read and seek as a file of the host gives them (BlockFilesTellTheirSizeAndSeek): a
+// place past the end reads nothing, and so does an empty file.
+TEST_F(PackInMemory, ABlockFileTellsItsSizeAndSeeksAsAFileOfTheHost) {
+    pc::BlockFile f;
+    ASSERT_EQ(pc::TryReset(f, "ART.ANS"), 0);
+    uint64_t size = 0;
+    EXPECT_EQ(pc::TryFileSize(f, size), 0);
+    EXPECT_EQ(size, 12u);
+    uint8_t buffer[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(pc::TrySeek(f, 9), 0);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "t\r\n");
+    ASSERT_EQ(pc::TrySeek(f, 1000), 0);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(pc::TrySeek(f, UINT64_MAX), pc::dos_error::kSeek);
+    ASSERT_EQ(pc::TryReset(f, "EMPTY.TXT"), 0);
+    EXPECT_EQ(pc::TryFileSize(f, size), 0);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(pc::TryBlockRead(f, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(pc::TryClose(f), 0);
 }
 
 TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {
