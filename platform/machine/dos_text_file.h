@@ -50,6 +50,9 @@ struct TextFile::Impl {
 
 namespace machine {
 
+// Makes the file a fresh one for writing by the name, the host name it gets in host: 0 or the
+// DOS error of the name or of an injected fault.
+int StartCreate(TextFile& f, std::string_view name, std::string& host);
 // One write: on a disk that fills up, what fits goes and the write fails.
 int Put(TextFile& f, std::string_view text);
 // Closes the file; one written beside its name is put in place.

@@ -25,13 +25,9 @@ TextFile& TextFile::operator=(TextFile&&) noexcept = default;
 namespace {
 
 int Create(TextFile& f, std::string_view name, bool scratch) {
-    if (f.impl->IsOpen()) CloseFile(f);
-    *f.impl = TextFile::Impl{};
-    f.impl->writing = true;
-    std::string host, dosName;
-    int error = HostNameForCreate(name, host, dosName);
-    if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
-    f.impl->dosName = dosName;
+    std::string host;
+    int error = StartCreate(f, name, host);
+    const std::string& dosName = f.impl->dosName;
     bool isPrivate = false;
     if (!error) {
         DropScratch(dosName);  // a new file of the name replaces an earlier private one
@@ -74,6 +70,14 @@ void Reset(TextFile& f, std::string_view name) {
 }
 
 namespace machine {
+
+int StartCreate(TextFile& f, std::string_view name, std::string& host) {
+    if (f.impl->IsOpen()) CloseFile(f);
+    *f.impl = TextFile::Impl{};
+    f.impl->writing = true;
+    int error = HostNameForCreate(name, host, f.impl->dosName);
+    return error ? error : InjectedFault(FileOp::Create, dos_error::kAccessDenied);
+}
 
 int Put(TextFile& f, std::string_view text) {
     TextFile::Impl& out = *f.impl;

@@ -30,13 +30,9 @@ int CreateBeside(const std::string& host, TextFile::Impl& file) {
 }  // namespace
 
 int TryRewriteWhole(TextFile& f, std::string_view name) {
-    if (f.impl->IsOpen()) CloseFile(f);
-    *f.impl = TextFile::Impl{};
-    f.impl->writing = true;
-    std::string host, dosName;
-    int error = HostNameForCreate(name, host, dosName);
-    if (!error) error = InjectedFault(FileOp::Create, dos_error::kAccessDenied);
-    f.impl->dosName = dosName;
+    std::string host;
+    int error = StartCreate(f, name, host);
+    const std::string& dosName = f.impl->dosName;
     if (!error) error = TheDisk().Replaceable(host);
     if (!error) error = CreateBeside(host, *f.impl);
     if (!error) f.impl->finalName = host;
