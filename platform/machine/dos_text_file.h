@@ -21,6 +21,7 @@ struct TextFile::Impl {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
     size_t pos = 0, len = 0;
     bool atEnd = false;
+    bool readFailed = false;  // a read that failed after some bytes: the close tells it
     // A file written beside its name (TryRewriteWhole): where it is written, and the name its
     // close puts it under. Dropped unless it was put in place.
     std::string stagedName, finalName;
@@ -34,7 +35,7 @@ struct TextFile::Impl {
         if (atEnd || !reader) return -1;
         int error = machine::InjectedFault(machine::FileOp::Read, dos_error::kDiskRead);
         len = 0;
-        if (!error) error = reader->Read(buffer.data(), buffer.size(), len);
+        if (!error && (error = reader->Read(buffer.data(), buffer.size(), len))) readFailed = true;
         pos = 0;
         if (len == 0) {
             if (error) {

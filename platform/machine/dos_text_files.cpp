@@ -98,7 +98,7 @@ int CloseFile(TextFile& f) {
     if (!f.impl->stagedName.empty()) return PutInPlace(*f.impl);
     if (f.impl->reader) {
         f.impl->reader.reset();
-        return 0;
+        return f.impl->readFailed ? dos_error::kDiskRead : 0;
     }
     bool failed = std::ferror(f.impl->fp) != 0;
     if (std::fclose(f.impl->fp) != 0) failed = true;
