@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
 #include "platform/machine/dos_file_services.h"
 #include "platform/program.h"
@@ -81,13 +81,11 @@ bool AmongInstalledData() {
 // A private file of the user's for a scratch file the directory refused: created exclusively,
 // mode 0600, in the runtime directory, else the temporary directory.
 int CreatePrivate(const std::string& dosName, int& fd, std::string& path) {
-    std::vector<std::string> places;
-    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
-        if (const char* value = std::getenv(variable); value && value[0] == '/') places.emplace_back(value);
-    places.emplace_back("/tmp");
     int error = ENOENT;
-    for (const std::string& place : places) {
-        std::string candidate = place + "/dos-" + dosName + "-XXXXXX";
+    const char* places[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* place : places) {
+        if (!place || place[0] != '/') continue;
+        std::string candidate = std::string(place) + "/dos-" + dosName + "-XXXXXX";
         fd = mkostemp(candidate.data(), O_CLOEXEC);
         if (fd >= 0) {
             path = candidate;
