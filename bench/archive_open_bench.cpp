@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/frontends/headless/command_line.h"
-#include "platform/machine/archive_pack.h"
+#include "platform/pack/archive_pack.h"
 #include "tools/archive_maker/archive_writer.h"
 #include "viewer/morvanti.h"
 

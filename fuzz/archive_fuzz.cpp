@@ -12,9 +12,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/machine/archive_pack.h"
 #include "platform/machine/dos_names.h"
 #include "platform/machine/machine.h"
+#include "platform/pack/archive_pack.h"
 
 namespace {
 
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read.pack) fuzz::Fail("a pack read without its files");
     CheckNames(*read.pack);
     Machine& m = TheMachine();
-    m.config.pack = read.pack;
+    UsePack(m, read.pack);
     CheckDosView(*read.pack);
-    m.config.pack.reset();
+    UsePack(m, nullptr);
     return 0;
 }

@@ -16,8 +16,8 @@
 #include "platform/frontends/piece/piece_frontend.h"
 #include "platform/frontends/program_runner.h"
 #include "platform/frontends/sdl/window_frontend.h"
-#include "platform/frontends/start_place.h"
 #include "platform/frontends/terminal/terminal_frontend.h"
+#include "platform/pack/start_place.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/memory_pack.h"
+#include "platform/machine/pack_disk.h"
 
 namespace pc::machine {
 
@@ -145,35 +145,6 @@ std::string CanonicalDosName(std::string_view name) {
 }
 
 namespace {
-
-// A name of a pack held in memory: always read-only.
-std::optional<DosEntry> DescribeInPack(const MemoryPack& pack, const std::string& host) {
-    const MemoryPackFile* file = pack.Find(host);
-    if (!file) return std::nullopt;
-    DosEntry e;
-    e.hostName = host;
-    if (host[0] == '.') e.attributes |= attr::kHidden;
-    e.attributes |= (file->directory ? attr::kDirectory : attr::kArchive) | attr::kReadOnly;
-    e.size = static_cast<uint32_t>(std::min<size_t>(file->bytes.size(), 0xFFFFFFFFu));
-    return e;
-}
-
-// The attributes and size of a name as the file is now; none unless it is a file or a
-// directory (links are followed, as DOS would see their targets).
-std::optional<DosEntry> DescribeHost(const std::string& host) {
-    if (const MemoryPack* pack = ShownMemoryPack()) return DescribeInPack(*pack, host);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) return std::nullopt;
-    bool isDir = S_ISDIR(st.st_mode);
-    if (!isDir && !S_ISREG(st.st_mode)) return std::nullopt;  // no devices, pipes or sockets
-    DosEntry e;
-    e.hostName = host;
-    if (host[0] == '.') e.attributes |= attr::kHidden;
-    e.attributes |= isDir ? attr::kDirectory : attr::kArchive;
-    if (access(host.c_str(), W_OK) != 0) e.attributes |= attr::kReadOnly;
-    e.size = static_cast<uint32_t>(std::min<long long>(st.st_size, 0xFFFFFFFFLL));
-    return e;
-}
 
 // Whether a directory entry is a file or a directory, without a stat when the entry says so.
 bool IsFileOrDirectory(const dirent& d) {
@@ -360,8 +331,9 @@ std::shared_ptr<DirectoryView> BuildView(const DirectoryStamp& stamp, int64_t re
 
 }  // namespace
 
-std::shared_ptr<const DirectoryView> CurrentDirectoryView() {
-    if (const MemoryPack* pack = ShownMemoryPack()) return pack->view;
+std::shared_ptr<const DirectoryView> CurrentDirectoryView() { return TheDisk().View(); }
+
+std::shared_ptr<const DirectoryView> HostDirectoryView() {
     ViewCache& cache = Cache();
     std::lock_guard<std::mutex> hold(cache.lock);
     int64_t readStartNs = HostFileTimeNs();
@@ -392,7 +364,7 @@ void DirectoryChanged() {
 }
 
 std::optional<DosEntry> Describe(const DosName& name) {
-    auto entry = DescribeHost(name.hostName);
+    auto entry = TheDisk().Describe(name.hostName);
     if (entry) entry->dosName = name.dosName;
     return entry;
 }
@@ -403,7 +375,7 @@ std::optional<DosEntry> FindEntry(std::string_view dosName) {
     // A file named exactly as its DOS name owns it (the view gives those names first), so it
     // opens without a look at the whole directory.
     if (IsDosName(wanted)) {
-        if (auto entry = DescribeHost(HostSpelling(wanted))) {
+        if (auto entry = TheDisk().Describe(HostSpelling(wanted))) {
             entry->dosName = wanted;
             return entry;
         }

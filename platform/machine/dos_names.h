@@ -44,10 +44,12 @@ struct DirectoryView {
                                 // change must show in the stamp
 };
 
-// The view of the current directory as it is now: the last one when nothing changed since,
-// a fresh one otherwise. Empty when the directory cannot be read. The view of the pack in
-// memory when the machine shows one.
+// The view of the machine's disk: of its pack, else of the current directory.
 std::shared_ptr<const DirectoryView> CurrentDirectoryView();
+
+// The view of the host's current directory as it is now: the last one when nothing changed
+// since, a fresh one otherwise. Empty when the directory cannot be read.
+std::shared_ptr<const DirectoryView> HostDirectoryView();
 
 // The view of these names (files and sub-directories, in name order): the DOS names they
 // get, aliases numbered. Adds the short names it tried to aliasProbes.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/machine/host_directory_disk.h"
 #include "platform/machine/mixer.h"
 
 namespace pc::machine {
@@ -33,6 +34,7 @@ Machine& ResetMachine(const MachineConfig& config) {
     theMachine = std::make_unique<Machine>();
     Machine& m = *theMachine;
     m.config = config;
+    UsePack(m, config.pack);
     StartClock(m, config.clock);
     m.timer.biosVector = &BiosTickHandler;
     m.timer.vector.store(&BiosTickHandler);
@@ -41,6 +43,13 @@ Machine& ResetMachine(const MachineConfig& config) {
     m.clock.nextTick = 1;
     return m;
 }
+
+void UsePack(Machine& m, std::shared_ptr<const PackDisk> pack) {
+    m.config.pack = std::move(pack);
+    m.files.disk = m.config.pack ? m.config.pack.get() : &HostDirectory();
+}
+
+const PackDisk& TheDisk() { return theMachine ? *theMachine->files.disk : HostDirectory(); }
 
 void MarkChanged(Machine& m) {
     // Most writes find the flag set already: one load.

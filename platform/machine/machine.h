@@ -60,7 +60,7 @@ struct FileFaultCounts {
     uint64_t bytesWritten = 0;
 };
 
-struct MemoryPack;
+class PackDisk;
 
 struct MachineConfig {
     ClockKind clock = ClockKind::Virtual;
@@ -75,9 +75,9 @@ struct MachineConfig {
     // The program's own installed data (a pack in it keeps its scratch files privately);
     // empty: the folder the build installs it in, found from where the running program is.
     std::string ownDataDirectory{};
-    // An archive's files, shown by the DOS file services in place of the current directory:
+    // An archive's files, the disk of the DOS file services in place of the current directory:
     // read-only, and nothing in it runs. None: the current directory itself.
-    std::shared_ptr<const MemoryPack> pack{};
+    std::shared_ptr<const PackDisk> pack{};
     bool packNamed = false;  // the pack or directory was named on the command line
     // The DOS name of the one file a front end that takes a piece away asks the program to
     // show; empty for a front end that shows the screen itself.
@@ -315,6 +315,8 @@ struct DosFiles {
     } viewCache;
     // Numbers the hidden files a whole-file write is staged in, so that none is used twice.
     uint64_t stagedFiles = 0;
+    // What the services stand on: the pack, else the current directory (UsePack).
+    const PackDisk* disk = nullptr;
 };
 
 class Mixer;
@@ -375,6 +377,8 @@ inline Machine& TheMachine() {
 }
 // Replaces it with a fresh machine (front ends, tests); the old one's timer thread stops first.
 Machine& ResetMachine(const MachineConfig& config);
+// Chooses the disk of the DOS file services: the pack, else the current directory.
+void UsePack(Machine& m, std::shared_ptr<const PackDisk> pack);
 // Ends the machine: no service works until the next ResetMachine.
 void DropMachine();
 

@@ -47,16 +47,6 @@ int LoadInto(void*& context, Loader load) {
 
 }  // namespace
 
-int ModSource::Load(const std::string& hostPath, std::shared_ptr<ModSource>& out) {
-    FILE* probe = std::fopen(hostPath.c_str(), "rb");
-    if (!probe) return -1;
-    std::fclose(probe);
-    auto source = std::make_shared<ModSource>();
-    int result = LoadInto(source->context_, [&](xmp_context ctx) { return xmp_load_module(ctx, hostPath.c_str()); });
-    if (result == 0) out = source;
-    return result;
-}
-
 int ModSource::LoadBytes(std::string_view bytes, std::shared_ptr<ModSource>& out) {
     auto source = std::make_shared<ModSource>();
     // libxmp copies what it keeps: the bytes need not outlive the load.

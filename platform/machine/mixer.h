@@ -20,9 +20,7 @@ namespace pc::machine {
 class ModSource {
 public:
     ~ModSource();
-    // 0, or -1 missing or unreadable, -2 not a module, -3 out of memory.
-    static int Load(const std::string& hostPath, std::shared_ptr<ModSource>& out);
-    // The same from a module's bytes (a file of a pack in memory).
+    // A module from its bytes: 0, or -2 not a module, -3 out of memory.
     static int LoadBytes(std::string_view bytes, std::shared_ptr<ModSource>& out);
     void Start(uint32_t rateHz, ModOutput output, bool repeat);
     void SetVolume(int channel, uint8_t volume);

@@ -3,8 +3,8 @@
 
 #include "platform/machine/dos_names.h"
 #include "platform/machine/machine.h"
-#include "platform/machine/memory_pack.h"
 #include "platform/machine/mixer.h"
+#include "platform/machine/pack_disk.h"
 
 namespace pc {
 
@@ -20,10 +20,16 @@ int ModLoad(std::string_view dosName) {
     Machine& m = TheMachine();
     auto entry = FindEntry(dosName);
     if (!entry || (entry->attributes & attr::kDirectory)) return -1;
+    // A module is read whole from the disk, whichever it is, and loaded from those bytes.
+    std::unique_ptr<PackReader> reader;
+    uint64_t size = 0;
+    if (TheDisk().Open(entry->hostName, false, reader) != 0 || reader->Size(size) != 0) return -1;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t actual = 0;
+    if (reader->Read(bytes.data(), bytes.size(), actual) != 0) return -1;
+    bytes.resize(actual);
     std::shared_ptr<ModSource> source;
-    const MemoryPack* pack = ShownMemoryPack();
-    const MemoryPackFile* file = pack ? pack->Find(entry->hostName) : nullptr;
-    int result = pack ? (file ? ModSource::LoadBytes(file->bytes, source) : -1) : ModSource::Load(entry->hostName, source);
+    int result = ModSource::LoadBytes(bytes, source);
     if (result == 0) m.music.loaded = std::move(source);
     return result;
 }

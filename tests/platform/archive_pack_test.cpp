@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/machine/archive_pack.h"
 #include "platform/machine/machine.h"
+#include "platform/pack/archive_pack.h"
 #include "tests/support/archives.h"
 #include "tests/support/files.h"
 #include "tests/support/machine_fixture.h"
@@ -409,6 +409,38 @@ TEST_F(PackInMemory, ItsNamesAndBytesStandInForTheCurrentDirectory) {
     EXPECT_EQ(actual, 70000u);
     EXPECT_EQ(pc::TryReset(block, "HOST.ANS"), pc::dos_error::kFileNotFound);
     EXPECT_EQ(pc::TryReset(block, "GIFS"), pc::dos_error::kAccessDenied);
+}
+
+// All that a program learns of a block file by its size, seeks and reads.
+std::vector<std::string> BlockFileTrace(std::string_view name) {
+    std::vector<std::string> trace;
+    pc::BlockFile f;
+    trace.push_back("open " + std::to_string(pc::TryReset(f, name)));
+    uint64_t size = 0;
+    int sized = pc::TryFileSize(f, size);
+    trace.push_back("size " + std::to_string(sized) + " " + std::to_string(size));
+    for (uint64_t at : {uint64_t{9}, uint64_t{0}, uint64_t{12}, uint64_t{1000}, uint64_t{UINT64_MAX}}) {
+        char buffer[8] = {};
+        size_t got = 0;
+        int seek = pc::TrySeek(f, at);
+        int read = pc::TryBlockRead(f, reinterpret_cast<uint8_t*>(buffer), sizeof buffer, got);
+        trace.push_back("seek " + std::to_string(seek) + " read " + std::to_string(read) + " " + std::string(buffer, got));
+    }
+    trace.push_back("close " + std::to_string(pc::TryClose(f)));
+    return trace;
+}
+
+// A file of the pack tells its size, seeks (past its end too, where it reads nothing) and
+// reads as the same file of the host does.
+TEST_F(PackInMemory, ABlockFileAnswersAsTheSameFileOfTheHost) {
+    std::vector<std::string> art = BlockFileTrace("ART.ANS"), empty = BlockFileTrace("EMPTY.TXT");
+    EXPECT_EQ(art[1], "size 0 12");
+    EXPECT_EQ(art[2], "seek 0 read 0 t\r\n");
+    test_support::WriteFile(host.Path() + "/A.ANS", "\x1b[1;33mart\r\n");
+    test_support::WriteFile(host.Path() + "/E.TXT", "");
+    Reset({});
+    EXPECT_EQ(art, BlockFileTrace("A.ANS"));
+    EXPECT_EQ(empty, BlockFileTrace("E.TXT"));
 }
 
 TEST_F(PackInMemory, NothingIsWrittenDeletedOrRunThere) {

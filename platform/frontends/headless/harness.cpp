@@ -23,9 +23,9 @@
 #include "platform/frontends/headless/script.h"
 #include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
-#include "platform/frontends/start_place.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
+#include "platform/pack/start_place.h"
 
 namespace pc::headless {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 #include "platform/program.h"
 
 namespace pc::frontends {

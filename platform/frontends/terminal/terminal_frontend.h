@@ -4,10 +4,10 @@
 #pragma once
 #include <string>
 
-#include "platform/frontends/start_place.h"
 #include "platform/frontends/terminal/screen_writer.h"
 #include "platform/frontends/terminal/terminal_caps.h"
 #include "platform/machine/machine.h"
+#include "platform/pack/start_place.h"
 #include "platform/program.h"
 
 namespace pc::frontends {

@@ -1,4 +1,4 @@
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-// A pack held in memory: the files of an archive, which the DOS file services show in place
-// of the current directory. It is read-only, and nothing in it can be run: none of it is ever
-// a file of the host.
+// A pack held in memory: the files of an archive, the disk the DOS file services stand on in
+// place of the current directory. It is read-only, and nothing in it can be run: none of it is
+// ever a file of the host.
 #pragma once
 #include <cstddef>
 #include <cstdlib>
@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace pc::machine {
+#include "platform/machine/pack_disk.h"
 
-struct DirectoryView;
+namespace pc::machine {
 
 // A file's bytes in one block of their own, grown with realloc as they are read: the C library
 // moves the pages of a large block instead of copying them, so that a file read in pieces
@@ -54,18 +54,31 @@ struct MemoryPackFile {
     PackBytes bytes;       // a file's contents; nothing for a directory
 };
 
-struct MemoryPack {
+struct MemoryPack final : PackDisk, std::enable_shared_from_this<MemoryPack> {
     std::vector<MemoryPackFile> files;  // in name order, each name once
     std::unordered_map<std::string, size_t> byHostName;
     std::shared_ptr<const DirectoryView> view;  // the DOS names, made once: the pack never changes
 
     const MemoryPackFile* Find(std::string_view hostName) const;
+
+    std::shared_ptr<const DirectoryView> View() const override { return view; }
+    // Every name is read-only.
+    std::optional<DosEntry> Describe(const std::string& hostName) const override;
+    // A file's bytes, read in place; the reader keeps the pack.
+    int Open(const std::string& hostName, bool noFollow, std::unique_ptr<PackReader>& reader) const override;
+    // Nothing of the pack is a link, changes or runs.
+    bool IsLink(const std::string&) const override { return false; }
+    std::optional<FileIdentity> IdentityOf(const std::string&) const override { return std::nullopt; }
+    int Create(const std::string& hostName, int& fd) const override;
+    int OpenWhole(const std::string& hostName, int& fd) const override;
+    int CreateBeside(const std::string& hostName, uint64_t& serial, int& fd, std::string& staged) const override;
+    int Replaceable(const std::string& hostName) const override;
+    int Rename(const std::string& from, const std::string& to) const override;
+    int Delete(const std::string& hostName) const override;
+    std::optional<std::string> ProgramPath(const std::string&) const override { return std::nullopt; }
 };
 
 // The pack of these files (of a name given twice, the later is kept), with its DOS view.
 std::shared_ptr<const MemoryPack> MakeMemoryPack(std::vector<MemoryPackFile> files);
-
-// The pack of the machine that runs, if it has one.
-const MemoryPack* ShownMemoryPack();
 
 }  // namespace pc::machine

@@ -1,4 +1,4 @@
-#include "platform/machine/archive_pack.h"
+#include "platform/pack/archive_pack.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -211,7 +211,7 @@ private:
     // Counts bytes against the limit; false (and the failure) past it.
     bool Charge(uint64_t bytes) {
         if (bytes > limits_.totalBytes - charged_) {
-            Fail(ArchiveResult::Refused, "the archive unpacks into more than " + Figure(limits_.totalBytes) +
+            Fail(ArchiveResult::Refused, "the archive unpacks into more than " + ByteCount(limits_.totalBytes) +
                                              ", more than a pack may hold");
             return false;
         }
@@ -219,7 +219,7 @@ private:
         return true;
     }
 
-    static std::string Figure(uint64_t bytes) {
+    static std::string ByteCount(uint64_t bytes) {
         if (bytes >= (uint64_t{1} << 30) && bytes % (uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
         if (bytes >= (uint64_t{1} << 20) && bytes % (uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
         return std::to_string(bytes) + " bytes";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
-#include "platform/machine/archive_pack.h"
+#include "platform/pack/archive_pack.h"
 
 namespace pc::frontends {
 

@@ -1,12 +1,13 @@
-#include "platform/machine/memory_pack.h"
+#include "platform/pack/memory_pack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "platform/dos.h"
 #include "platform/machine/dos_names.h"
-#include "platform/machine/machine.h"
 
 namespace pc::machine {
 
@@ -75,10 +76,62 @@ std::shared_ptr<const MemoryPack> MakeMemoryPack(std::vector<MemoryPackFile> fil
     return pack;
 }
 
-const MemoryPack* ShownMemoryPack() {
-    // The directory services may be asked before any machine exists (tools, the fuzzers' own
-    // checks): then there is no pack.
-    return theMachine ? theMachine->config.pack.get() : nullptr;
+namespace {
+
+// A file of the pack read where its bytes are: nothing is copied, and its size is theirs.
+class PackBytesReader final : public PackReader {
+public:
+    PackBytesReader(std::shared_ptr<const MemoryPack> pack, const PackBytes& bytes) : pack_(std::move(pack)), bytes_(bytes) {}
+
+    int Read(void* buffer, size_t count, size_t& actual) override {
+        actual = at_ >= bytes_.size() ? 0 : static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
+        if (actual) std::memcpy(buffer, bytes_.data() + at_, actual);
+        at_ += actual;
+        return 0;
+    }
+    int Size(uint64_t& size) override {
+        size = bytes_.size();
+        return 0;
+    }
+    // A place past the end reads nothing, as on the host.
+    int Seek(uint64_t position) override {
+        at_ = position;
+        return 0;
+    }
+    std::optional<FileIdentity> Identity() const override { return std::nullopt; }
+
+private:
+    std::shared_ptr<const MemoryPack> pack_;
+    const PackBytes& bytes_;
+    uint64_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<DosEntry> MemoryPack::Describe(const std::string& hostName) const {
+    const MemoryPackFile* file = Find(hostName);
+    if (!file) return std::nullopt;
+    DosEntry e;
+    e.hostName = hostName;
+    if (hostName[0] == '.') e.attributes |= attr::kHidden;
+    e.attributes |= (file->directory ? attr::kDirectory : attr::kArchive) | attr::kReadOnly;
+    e.size = static_cast<uint32_t>(std::min<size_t>(file->bytes.size(), 0xFFFFFFFFu));
+    return e;
 }
+
+int MemoryPack::Open(const std::string& hostName, bool, std::unique_ptr<PackReader>& reader) const {
+    const MemoryPackFile* file = Find(hostName);
+    if (!file) return dos_error::kFileNotFound;
+    if (file->directory) return dos_error::kAccessDenied;
+    reader = std::make_unique<PackBytesReader>(shared_from_this(), file->bytes);
+    return 0;
+}
+
+int MemoryPack::Create(const std::string&, int&) const { return EROFS; }
+int MemoryPack::OpenWhole(const std::string&, int&) const { return EROFS; }
+int MemoryPack::CreateBeside(const std::string&, uint64_t&, int&, std::string&) const { return dos_error::kAccessDenied; }
+int MemoryPack::Replaceable(const std::string&) const { return dos_error::kAccessDenied; }
+int MemoryPack::Rename(const std::string&, const std::string&) const { return EROFS; }
+int MemoryPack::Delete(const std::string&) const { return EROFS; }
 
 }  // namespace pc::machine

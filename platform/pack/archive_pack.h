@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine/memory_pack.h"
+#include "platform/pack/memory_pack.h"
 
 namespace pc::machine {
 
