@@ -28,7 +28,7 @@
 #include "platform/frontends/host_signals.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
-#include "platform/frontends/start_place.h"
+#include "platform/pack/start_place.h"
 #include "platform/machine/machine.h"
 
 namespace pc::frontends {
