@@ -59,12 +59,13 @@ private:
     FILE* fp_;
 };
 
-// Removes a link of the name (its target left alone), refuses anything else that is no
-// regular file. 0, errno or kNotAFile.
+// Removes a link of the name (its target left alone), a hard link as well as a symbolic one
+// (a file of several names: writing it would write the others), refuses anything else that is
+// no regular file. 0, errno or kNotAFile.
 int ClearForCreate(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return 0;
-    if (S_ISLNK(st.st_mode)) return unlink(path.c_str()) == 0 ? 0 : errno;
+    if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) return unlink(path.c_str()) == 0 ? 0 : errno;
     return S_ISREG(st.st_mode) ? 0 : kNotAFile;
 }
 

@@ -155,6 +155,21 @@ TEST_F(DosFiles, ACreateNeverGoesThroughALinkNorIntoAnythingButAFile) {
         EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
         unlink(c.name);
     }
+    // A hard link of that name is a link too: the new file takes the name, and the other name
+    // keeps what it held, through a plain create and through a scratch file's.
+    for (bool scratch : {false, true}) {
+        ASSERT_EQ(link(target.c_str(), "LIST.TMP"), 0);
+        pc::TextFile f;
+        ASSERT_EQ(scratch ? pc::TryRewriteScratch(f, "LIST.TMP") : pc::TryRewrite(f, "LIST.TMP"), 0);
+        pc::WriteLine(f, "new");
+        pc::Close(f);
+        std::ifstream in(target);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious") << "scratch " << scratch;
+        struct stat st {};
+        ASSERT_EQ(lstat("LIST.TMP", &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(pc::TryErase("LIST.TMP"), 0);
+    }
     // A pipe or a directory of that name is refused at once, and left as it was.
     ASSERT_EQ(mkfifo("PIPE.TMP", 0644), 0);
     ASSERT_EQ(mkdir("DIR.TMP", 0755), 0);
