@@ -26,6 +26,7 @@
 #include "platform/frontends/gallery/thumbnail.h"
 #include "platform/frontends/gallery/tune_ogg.h"
 #include "platform/frontends/host_signals.h"
+#include "platform/frontends/host_paths.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
 #include "platform/pack/start_place.h"
@@ -45,23 +46,10 @@ constexpr const char* kSiteFolders[] = {"pictures", "thumbs", "files", "music"};
 
 std::string Quoted(const std::string& path) { return QuotedName(path); }
 
+// OUTDIR from the root, its trailing slashes left out: the site takes its place by a rename.
 std::string Absolute(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return AbsolutePath(path);
 }
 
 std::string Lower(std::string text) {

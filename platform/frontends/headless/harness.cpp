@@ -22,6 +22,7 @@
 #include "platform/frontends/headless/dumps.h"
 #include "platform/frontends/headless/script.h"
 #include "platform/frontends/host_signals.h"
+#include "platform/frontends/host_paths.h"
 #include "platform/frontends/message_text.h"
 #include "platform/machine/mixer.h"
 #include "platform/machine/screen_render.h"
@@ -30,25 +31,14 @@
 namespace pc::headless {
 
 using namespace pc::machine;
+using frontends::AbsolutePath;
+using frontends::DirectoryOf;
 using frontends::QuotedForMessage;
 
 namespace {
 
 constexpr int kEndedStatus = 124;
 constexpr int64_t kIdleEndNs = 5'000'000'000;
-
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Why a file could not be written at the end of the run, or "" when it can be: a file there
 // must be writable and no directory; a new one needs a writable directory to be made in.
@@ -76,7 +66,7 @@ std::string CheckOutputs(const HarnessOptions& options, const std::vector<Script
         {"--log", &options.logFile},   {"--wav", options.hasAudio ? &options.wavFile : nullptr}};
     for (const auto& [option, path] : files) {
         if (!path || path->empty()) continue;
-        std::string file = Absolute(*path), why = WhyNotWritable(file);
+        std::string file = AbsolutePath(*path), why = WhyNotWritable(file);
         if (!why.empty())
             return std::string("option ") + option + ": cannot write " + QuotedForMessage(file) + ": " + why;
     }
@@ -305,9 +295,9 @@ int RunHeadless(const HarnessOptions& options, ProgramMain main, std::string& er
     std::vector<ScriptToken> tokens;
     if (!ParseScript(options.script, tokens, error)) return kUsageStatus;
 
-    std::string textFile = Absolute(options.textFile), attrFile = Absolute(options.attrFile);
-    std::string pngFile = Absolute(options.pngFile), logFile = Absolute(options.logFile);
-    std::string wavFile = Absolute(options.wavFile);
+    std::string textFile = AbsolutePath(options.textFile), attrFile = AbsolutePath(options.attrFile);
+    std::string pngFile = AbsolutePath(options.pngFile), logFile = AbsolutePath(options.logFile);
+    std::string wavFile = AbsolutePath(options.wavFile);
     char cwd[PATH_MAX];
     std::string snapDirectory = textFile.empty() ? (getcwd(cwd, sizeof cwd) ? cwd : ".") : DirectoryOf(textFile);
 

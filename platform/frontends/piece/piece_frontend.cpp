@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/frontends/host_paths.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/shown_piece.h"
 #include "platform/frontends/terminal/terminal_caps.h"
@@ -27,24 +28,6 @@ constexpr int kFailed = 1;
 constexpr int kWaitedForKey = 124;
 
 std::string Quoted(const std::string& path) { return QuotedName(path); }
-
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Why the piece cannot be shown before anything runs, or "": it must be a regular file that
 // can be read. The open never blocks (a pipe is refused by its type first).
@@ -166,9 +149,9 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
         std::cerr << name << ": " << why << "\n";
         return kFailed;
     }
-    const std::string out = Absolute(request.out);
+    const std::string out = AbsolutePath(request.out);
     if (request.output == PieceOutput::Png) {
-        if (std::string why = WhyNotWritable(out, Absolute(request.piece)); !why.empty()) {
+        if (std::string why = WhyNotWritable(out, AbsolutePath(request.piece)); !why.empty()) {
             std::cerr << name << ": " << why << "\n";
             return kFailed;
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/frontends/host_signals.h"
+#include "platform/frontends/host_paths.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/shown_piece.h"
 
@@ -151,17 +152,6 @@ bool Compress(FILE* f, PixelLines& lines, bool text, const TextLook& look, int l
         reason = failure.savedErrno != 0 ? std::strerror(failure.savedErrno) : failure.reason;
     }
     return ok;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A new file beside the path, made exclusively (mode 0666 less the umask); -1 with errno set.
