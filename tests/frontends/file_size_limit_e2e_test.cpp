@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/frontends/e2e_support.h"
+#include "tests/frontends/generator_in_tmux.h"
 #include "tests/frontends/tmux_pane.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
@@ -32,39 +33,11 @@ protected:
 };
 
 #ifdef APPGEN_PATH
-// Sends the key, a few tenths of a second apart, until the pane shows the text; gives whether
-// it did.
-bool PressUntil(Tmux& tmux, const std::string& key, const std::string& text, int most) {
-    for (int i = 0; i < most && tmux.Screen().find(text) == std::string::npos; ++i) {
-        tmux.Keys(key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return tmux.WaitFor(text, 2);
-}
-
-// Opens the programmer's application from the menu: its intro page, then General Info.
-void OpenTheProgrammersApplication(Tmux& tmux) {
-    tmux.Keys("p");
-    ASSERT_TRUE(tmux.WaitFor("programmer application")) << "the intro page\n" << tmux.Screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    tmux.Keys("Space");
-}
-
 // Fills in the programmer's application with a name and an abbreviation, every other answer
 // empty: Down passes a question, Enter on the last line of the last one completes the form.
 void FillInTheProgrammersApplication(Tmux& tmux) {
     ASSERT_NO_FATAL_FAILURE(OpenTheProgrammersApplication(tmux));
-    ASSERT_TRUE(tmux.WaitFor("Question [1 ] of [17]")) << tmux.Screen();
-    // The keyboard holds 15 keys: each answer is waited for before the next keys.
-    tmux.Literal("Jana Dvorak");
-    ASSERT_TRUE(tmux.WaitFor("Jana Dvorak")) << tmux.Screen();
-    tmux.Keys("Down Down");
-    ASSERT_TRUE(tmux.WaitFor("Question [3 ] of [17]")) << tmux.Screen();
-    tmux.Literal("jdx");
-    ASSERT_TRUE(tmux.WaitFor("jdx")) << tmux.Screen();
-    ASSERT_TRUE(PressUntil(tmux, "Down", "Question [17] of [17]", 20)) << tmux.Screen();
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("of [9 ]")) << "the programmer's own questions\n" << tmux.Screen();
+    ASSERT_NO_FATAL_FAILURE(AnswerTheGeneralInfo(tmux));
     ASSERT_TRUE(PressUntil(tmux, "Down", "Question [9 ] of [9 ]", 12)) << tmux.Screen();
     ASSERT_TRUE(PressUntil(tmux, "Enter", "Save Data [Y/N]?", 12)) << tmux.Screen();
 }

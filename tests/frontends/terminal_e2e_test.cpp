@@ -15,6 +15,7 @@
 #include "platform/frontends/headless/harness.h"
 #include "tests/frontends/demo_program.h"
 #include "tests/frontends/e2e_support.h"
+#include "tests/frontends/generator_in_tmux.h"
 #include "tests/frontends/tmux_pane.h"
 #include "tests/support/files.h"
 #include "tests/support/sauce.h"
@@ -427,15 +428,6 @@ TEST_F(TerminalEndToEnd, TheTitleNamesThePackThePieceAndItsSauceAndComesBackAtTh
 #endif
 
 #ifdef APPGEN_PATH
-// Sends the key, a few tenths of a second apart, until the pane shows the text.
-bool PressUntil(Tmux& tmux, const std::string& key, const std::string& text, int most) {
-    for (int i = 0; i < most && tmux.Screen().find(text) == std::string::npos; ++i) {
-        tmux.Keys(key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return tmux.WaitFor(text, 2);
-}
-
 TEST_F(TerminalEndToEnd, APasteOfFiveHundredCharactersArrivesWholeInTheAnswersAndTheFile) {
     Tmux tmux(dir);
     ASSERT_TRUE(tmux.Ok());
@@ -444,20 +436,8 @@ TEST_F(TerminalEndToEnd, APasteOfFiveHundredCharactersArrivesWholeInTheAnswersAn
     tmux.Keys("Space");
     ASSERT_TRUE(tmux.WaitFor("Ansi Artist")) << "the menu\n" << tmux.Screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the fade and the sweep
-    tmux.Keys("p");
-    ASSERT_TRUE(tmux.WaitFor("programmer application")) << "the intro page\n" << tmux.Screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    tmux.Keys("Space");
-    ASSERT_TRUE(tmux.WaitFor("Question [1 ] of [17]")) << tmux.Screen();
-    tmux.Literal("Jana Dvorak");
-    ASSERT_TRUE(tmux.WaitFor("Jana Dvorak")) << tmux.Screen();
-    tmux.Keys("Down Down");
-    ASSERT_TRUE(tmux.WaitFor("Question [3 ] of [17]")) << tmux.Screen();
-    tmux.Literal("jdx");
-    ASSERT_TRUE(tmux.WaitFor("jdx")) << tmux.Screen();
-    ASSERT_TRUE(PressUntil(tmux, "Down", "Question [17] of [17]", 20)) << tmux.Screen();
-    tmux.Keys("Enter");
-    ASSERT_TRUE(tmux.WaitFor("of [9 ]")) << "the programmer's own questions\n" << tmux.Screen();
+    ASSERT_NO_FATAL_FAILURE(OpenTheProgrammersApplication(tmux));
+    ASSERT_NO_FATAL_FAILURE(AnswerTheGeneralInfo(tmux));
     // The programmer's nine questions have 16 answer lines: one paste fills them all, a Tab
     // taking it to the next line or question.
     std::vector<std::string> lines;
