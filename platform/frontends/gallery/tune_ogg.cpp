@@ -83,12 +83,15 @@ public:
             vorbis_analysis(&block_, nullptr);
             vorbis_bitrate_addblock(&block_);
             ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&state_, &packet) == 1) {
+            bool ended = false;
+            while (!ended && vorbis_bitrate_flushpacket(&state_, &packet) == 1) {
                 ogg_stream_packetin(&stream_, &packet);
+                // A page is read only when the stream gave one: a packet may fill none.
                 ogg_page page;
-                while (ogg_stream_pageout(&stream_, &page) != 0)
+                while (ogg_stream_pageout(&stream_, &page) != 0) {
                     if (!WritePage(fd, page)) return false;
-                if (ogg_page_eos(&page)) break;
+                    ended = ended || ogg_page_eos(&page);
+                }
             }
         }
         if (frames == 0) {
