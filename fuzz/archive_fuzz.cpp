@@ -42,9 +42,11 @@ FUZZ_UNCOVERED bool SameLetters(std::string_view name, std::string_view capitals
 }
 
 // A name, as the host or DOS spells it, that ends in a full stop and a program's extension in
-// any case, blanks after it aside.
+// any case, the blanks and full stops DOS drops after it aside, and the leading ones that
+// hide it.
 FUZZ_UNCOVERED bool NamesAProgram(std::string_view name) {
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.remove_suffix(1);
+    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
     for (std::string_view ext : kProgramExtensions) {
         if (name.size() <= ext.size() || name[name.size() - ext.size() - 1] != '.') continue;
         if (SameLetters(name.substr(name.size() - ext.size()), ext)) return true;

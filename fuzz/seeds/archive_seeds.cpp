@@ -53,6 +53,19 @@ void ArchiveSeeds(Corpus& corpus, const std::string& packDirectory) {
     corpus.Add("aliased-programs", Archive({{.name = "setup.exec", .bytes = "MZ"}, {.name = "RUN.EX E", .bytes = "MZ"},
                                             {.name = "ART.ANS", .bytes = "art"}},
                                            Format::Zip));
+    // Hard links to a file stored before them, to a program and to a name not there.
+    corpus.Add("hard-links-tar", Archive({{.name = "ART.ANS", .bytes = "art"}, {.name = "HARD.ANS", .kind = Kind::Hardlink,
+                                          .target = "ART.ANS"}, {.name = "RUN.EXE", .bytes = "MZ"},
+                                          {.name = "run.zen", .kind = Kind::Hardlink, .target = "RUN.EXE"},
+                                          {.name = "GONE.ANS", .kind = Kind::Hardlink, .target = "NONE.ANS"}},
+                                         Format::Tar));
+    // Names whose dots and blanks at the end DOS drops, programs among them.
+    corpus.Add("dots-at-the-end", Archive({{.name = "pic.zen.", .bytes = "p"}, {.name = "two.zen..", .bytes = "t"},
+                                           {.name = "art.exe.", .bytes = "MZ"}, {.name = "T.EXE. ", .bytes = "MZ"},
+                                           {.name = "PIC.ZEN", .bytes = "P"}},
+                                          Format::Zip));
+    corpus.Add("utf8-unflagged-zip", Archive({{.name = "Äcid art.zen", .bytes = "a"}, {.name = "日本.zen", .bytes = "n"}},
+                                             Format::ZipUnix));
     corpus.Add("hostile-zip", Archive({hostile[0], hostile[1], hostile[2], hostile[3], hostile[7], hostile[8]}, Format::Zip));
     corpus.Add("encrypted-among-plain",
                Archive({{.name = "SECRET.ANS", .bytes = "secret", .password = "zento"}, {.name = "ART.ANS", .bytes = "art"}},

@@ -62,6 +62,16 @@ std::optional<std::string> Plain83(std::string_view name) {
     return up;
 }
 
+// The part of a host name DOS shows: the leading dots that hide it go, and so do the dots and
+// blanks at its end, which DOS (and the systems after it) drop from every name, so that
+// "pic.zen." is PIC.ZEN and "art.exe. " a program.
+std::string_view VisiblePart(std::string_view host) {
+    host.remove_prefix(std::min(host.find_first_not_of('.'), host.size()));
+    size_t last = host.find_last_not_of(". ");
+    host.remove_suffix(last == std::string_view::npos ? host.size() : host.size() - last - 1);
+    return host;
+}
+
 bool IsAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -101,9 +111,8 @@ std::string Filtered(std::string_view s, size_t limit) {
 // What an alias of a host name is made of: the first six characters DOS allows of its name
 // ('_' when none is left) and the first three of its extension.
 std::pair<std::string, std::string> AliasParts(std::string_view host) {
-    std::string page = ToCp437(host);
+    std::string page = ToCp437(VisiblePart(host));
     std::string_view longName = page;
-    longName.remove_prefix(std::min(longName.find_first_not_of('.'), longName.size()));
     size_t dot = longName.rfind('.');
     std::string base = Filtered(longName.substr(0, dot == 0 ? std::string_view::npos : dot), 6);
     std::string ext = dot == std::string_view::npos || dot == 0 ? "" : Filtered(longName.substr(dot + 1), 3);
@@ -116,9 +125,7 @@ std::pair<std::string, std::string> AliasParts(std::string_view host) {
 bool IsDosName(std::string_view name) { return Plain83(name) == name; }
 
 std::string DosExtension(std::string_view hostName) {
-    std::string_view visible = hostName;
-    visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
-    if (auto plain = Plain83(ToCp437(visible))) {
+    if (auto plain = Plain83(ToCp437(VisiblePart(hostName)))) {
         size_t dot = plain->find('.');
         return dot == std::string::npos ? "" : plain->substr(dot + 1);
     }
@@ -263,18 +270,16 @@ std::shared_ptr<DirectoryView> BuildViewOfNames(std::vector<std::string> hosts, 
     auto view = std::make_shared<DirectoryView>();
 
     // A name spelt exactly as its DOS name owns it, since such a file opens without a look at
-    // the directory. The other names that are 8.3 in capitals (small letters, a leading dot)
-    // keep them next, the first in name order when several spell the same; the rest get
-    // aliases afterwards, in name order too. Host names are UTF-8; DOS names are the same
-    // characters in code page 437 (Äcid.ans is \x8ECID.ANS).
+    // the directory. The other names that are 8.3 in capitals (small letters, a leading dot,
+    // dots or blanks at the end) keep them next, the first in name order when several spell
+    // the same; the rest get aliases afterwards, in name order too. Host names are UTF-8; DOS
+    // names are the same characters in code page 437 (Äcid.ans is \x8ECID.ANS).
     std::unordered_set<std::string> taken;
     std::vector<size_t> needAlias;
     std::vector<std::optional<std::string>> plain(hosts.size());
     std::vector<bool> spelt(hosts.size(), false);
     for (size_t i = 0; i < hosts.size(); ++i) {
-        std::string_view visible = hosts[i];
-        visible.remove_prefix(std::min(visible.find_first_not_of('.'), visible.size()));
-        plain[i] = Plain83(ToCp437(visible));
+        plain[i] = Plain83(ToCp437(VisiblePart(hosts[i])));
         spelt[i] = plain[i] && (IsAscii(*plain[i]) ? *plain[i] == hosts[i] : HostSpelling(*plain[i]) == hosts[i]);
         if (spelt[i]) taken.insert(*plain[i]);
     }

@@ -71,7 +71,7 @@ bool IsDosName(std::string_view name);
 
 // The extension a host name shows under DOS, in capitals: its own when the name is 8.3, else
 // its alias's (the first three characters of its extension that DOS allows: setup.exec
-// shows as SETUP~1.EXE).
+// shows as SETUP~1.EXE). Dots and blanks at the end do not count: art.exe. shows as ART.EXE.
 std::string DosExtension(std::string_view hostName);
 
 // The host's spelling of a DOS name: its code page 437 characters in UTF-8, as host names are.

@@ -56,9 +56,10 @@ void SupportPackFormats(archive* a) {
     archive_read_support_filter_uu(a);
     archive_read_support_filter_xz(a);
     archive_read_support_filter_zstd(a);
-    // A ZIP entry without the UTF-8 flag holds its name in code page 437, as DOS wrote it, and
-    // so does an LHA file (which the library would read as a Japanese code page).
-    archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
+    // An LHA file holds its names in code page 437, as DOS wrote them (the library would read
+    // them as a Japanese code page). A ZIP entry without the UTF-8 flag is left to come as its
+    // bytes, or as the name of its Info-ZIP Unicode path field, which the library then reads:
+    // a ZIP made by DOS holds code page 437, one made by zip on Linux UTF-8 (HostName tells).
     archive_read_set_format_option(a, "lha", "hdrcharset", "CP437");
 }
 
@@ -99,8 +100,10 @@ bool IsUtf8(std::string_view s) {
     return true;
 }
 
-// A name the archive gave in bytes that are no UTF-8 (an old tar, cpio or LHA file): DOS
-// wrote it, in code page 437.
+// A name the archive gave in bytes that are no UTF-8 (a ZIP entry without the UTF-8 flag, an
+// old tar or cpio file): DOS wrote it, in code page 437. Bytes that are UTF-8 are taken as
+// such, as unzip tools decide too: a DOS name is seldom UTF-8 by chance, since each of its
+// characters past ASCII would have to be a line-drawing or Greek one before accented letters.
 std::string HostName(std::string_view name) {
     if (IsUtf8(name)) return std::string(name);
     std::string out;
@@ -149,6 +152,7 @@ struct Entry {
     std::vector<std::string> parts;  // none once a later entry of its name replaced it
     bool directory = false;
     PackBytes bytes;
+    bool whole = false;  // its bytes are in already: a hard link's, copied from its file
 };
 
 // The one key of a name however the archive wrote it ("a/b", "./a//b", "a\\b").
@@ -241,6 +245,7 @@ private:
         }
         std::string path;
         std::optional<Entry> kept = Keep(entry, path);
+        if (failed_) return false;
         // A name given again replaces what came before under it, as an unpacker overwrites
         // the file: the earlier bytes go, and no longer count.
         if (!path.empty()) ReplaceEarlier(path);
@@ -248,7 +253,8 @@ private:
         // spends its time on a bomb; once read, what it holds counts.
         int64_t declared = archive_entry_size_is_set(entry) ? std::max<int64_t>(archive_entry_size(entry), 0) : 0;
         if (!Charge(static_cast<uint64_t>(declared))) return false;
-        if (kept && !kept->directory) return ReadData(std::move(*kept), path, static_cast<uint64_t>(declared));
+        if (kept && !kept->directory && !kept->whole)
+            return ReadData(std::move(*kept), path, static_cast<uint64_t>(declared));
         if (kept) Store(std::move(*kept), path);
         if (archive_read_data_skip(a_) < ARCHIVE_WARN) {
             Broken();
@@ -272,12 +278,17 @@ private:
         }
         path = PathOf(*parts);
         mode_t type = archive_entry_filetype(entry);
-        bool link = archive_entry_hardlink(entry) || archive_entry_symlink(entry);
-        if (link || (type != AE_IFREG && type != AE_IFDIR)) {
+        // A hard link to a file stored before it is that file under a second name; one to
+        // anything else (a name not in the archive, a link, a device, a program left out, a
+        // folder) stays out, as does every symbolic link.
+        const char* hardlink = archive_entry_hardlink(entry);
+        const Entry* linked = hardlink ? StoredFile(hardlink) : nullptr;
+        bool special = hardlink ? !linked : type != AE_IFREG && type != AE_IFDIR;
+        if (special || archive_entry_symlink(entry)) {
             ++skips_.special;
             return std::nullopt;
         }
-        Entry kept{std::move(*parts), type == AE_IFDIR, {}};
+        Entry kept{std::move(*parts), !linked && type == AE_IFDIR, {}};
         if (!kept.directory && archive_entry_is_encrypted(entry)) {
             ++skips_.encrypted;
             return std::nullopt;
@@ -290,7 +301,26 @@ private:
             kept.parts.resize(kLevelsKept);  // only its folder is seen
             kept.directory = true;
         }
+        // A link that carries bytes of its own (pax and cpio may) is read as any file; one
+        // that carries none gets a copy of its file's, which counts against the limit as the
+        // file's own did.
+        bool carries = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0;
+        if (linked && !kept.directory && !carries) {
+            if (!Charge(linked->bytes.size())) return std::nullopt;
+            if (!linked->bytes.empty()) kept.bytes.Append(linked->bytes.data(), linked->bytes.size());
+            kept.whole = true;
+        }
         return kept;
+    }
+
+    // The file stored under an entry's name as a hard link gives it, if there is one.
+    const Entry* StoredFile(const char* name) const {
+        auto parts = NameParts(HostName(name));
+        if (!parts) return nullptr;
+        auto found = byPath_.find(PathOf(*parts));
+        if (found == byPath_.end()) return nullptr;
+        const Entry& e = entries_[found->second];
+        return e.directory || e.parts.empty() ? nullptr : &e;
     }
 
     void Store(Entry entry, const std::string& path) {

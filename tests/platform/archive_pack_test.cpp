@@ -98,8 +98,6 @@ TEST(ArchivePack, HostileEntriesAreLeftOutAndTheRestIsKept) {
         {"a name too long for a host", FileEntry(std::string(256, 'n'), "x"), ArchiveFormat::Tar, &Skips::outside},
         {"a link", {.name = "EVIL.ANS", .kind = EntryKind::Symlink, .target = "/etc/passwd"}, ArchiveFormat::Zip,
          &Skips::special},
-        {"a hard link", {.name = "EVIL.ANS", .kind = EntryKind::Hardlink, .target = "ART.ANS"}, ArchiveFormat::Tar,
-         &Skips::special},
         {"a pipe", {.name = "EVIL.ANS", .kind = EntryKind::Fifo}, ArchiveFormat::Tar, &Skips::special},
         {"a character device", {.name = "EVIL.ANS", .kind = EntryKind::CharDevice}, ArchiveFormat::Tar,
          &Skips::special},
@@ -112,6 +110,8 @@ TEST(ArchivePack, HostileEntriesAreLeftOutAndTheRestIsKept) {
         {"a COM file", FileEntry("EVIL.COM", "MZ"), ArchiveFormat::Zip, &Skips::programs},
         {"a program behind a long extension", FileEntry("setup.exec", "MZ"), ArchiveFormat::Zip, &Skips::programs},
         {"a program behind a character DOS drops", FileEntry("RUN.EX E", "MZ"), ArchiveFormat::Tar, &Skips::programs},
+        {"a program behind a dot at the end", FileEntry("art.exe.", "MZ"), ArchiveFormat::Zip, &Skips::programs},
+        {"a program behind dots and blanks", FileEntry("T.COM. .", "MZ"), ArchiveFormat::Zip, &Skips::programs},
         {"a batch file in a folder", FileEntry("SUB/EVIL.BAT", "@echo off"), ArchiveFormat::Zip, &Skips::programs},
     };
     for (const Case& c : cases) {
@@ -191,6 +191,66 @@ TEST(ArchivePack, ANameGivenAgainReplacesTheEarlierEntry) {
     Outcome o = ReadBytes(ArchiveBytes({FileEntry("A", "a"), FileEntry("A", big), FileEntry("B", std::string(401, 'c'))},
                                        ArchiveFormat::Tar), limits);
     EXPECT_EQ(o.result, ArchiveResult::Refused) << o.error;
+}
+
+// A hard link to a file stored before it (tar stores a second name of a file so) is that
+// file's bytes under its own name; a link to anything else is left out and counted.
+TEST(ArchivePack, AHardLinkToAFileStoredBeforeItIsThatFileAgain) {
+    auto link = [](const char* name, const char* target) {
+        return ArchiveEntry{.name = name, .kind = EntryKind::Hardlink, .target = target};
+    };
+    const ArchiveEntry city = FileEntry("ZENTO07/CITY.ZEN", "city lights");
+    const ArchiveEntry hard = link("ZENTO07/hard.zen", "ZENTO07/CITY.ZEN");
+    struct Case {
+        const char* name;
+        std::vector<ArchiveEntry> entries;
+        ArchiveFormat format;
+        std::vector<std::string> pack;
+        std::string hard;  // hard.zen's bytes
+        size_t special = 0, programs = 0;
+    };
+    const Case cases[] = {
+        {"a tar", {city, hard}, ArchiveFormat::Tar, {"CITY.ZEN", "hard.zen"}, "city lights"},
+        {"a tar.gz", {city, hard}, ArchiveFormat::TarGz, {"CITY.ZEN", "hard.zen"}, "city lights"},
+        {"a tar.xz", {city, hard}, ArchiveFormat::TarXz, {"CITY.ZEN", "hard.zen"}, "city lights"},
+        {"its target written another way", {city, link("ZENTO07/hard.zen", "./ZENTO07//CITY.ZEN")},
+         ArchiveFormat::Tar, {"CITY.ZEN", "hard.zen"}, "city lights"},
+        {"a link to a link of the file", {city, hard, link("ZENTO07/third.zen", "ZENTO07/hard.zen")},
+         ArchiveFormat::Tar, {"CITY.ZEN", "hard.zen", "third.zen"}, "city lights"},
+        {"a link before its file", {hard, city}, ArchiveFormat::Tar, {"CITY.ZEN"}, "(missing)", 1},
+        {"to a name not in the archive", {city, link("ZENTO07/hard.zen", "ZENTO07/GONE.ZEN")}, ArchiveFormat::Tar,
+         {"CITY.ZEN"}, "(missing)", 1},
+        {"to a symbolic link",
+         {city, {.name = "ZENTO07/soft.zen", .kind = EntryKind::Symlink, .target = "CITY.ZEN"},
+          link("ZENTO07/hard.zen", "ZENTO07/soft.zen")},
+         ArchiveFormat::Tar, {"CITY.ZEN"}, "(missing)", 2},
+        {"to a device", {city, {.name = "ZENTO07/tty", .kind = EntryKind::CharDevice}, link("ZENTO07/hard.zen", "ZENTO07/tty")},
+         ArchiveFormat::Tar, {"CITY.ZEN"}, "(missing)", 2},
+        {"to a program", {city, FileEntry("ZENTO07/RUN.EXE", "MZ"), link("ZENTO07/hard.zen", "ZENTO07/RUN.EXE")},
+         ArchiveFormat::Tar, {"CITY.ZEN"}, "(missing)", 1, 1},
+        {"to a folder", {city, {.name = "ZENTO07/SUB/", .kind = EntryKind::Directory}, link("ZENTO07/hard.zen", "ZENTO07/SUB")},
+         ArchiveFormat::Tar, {"CITY.ZEN", "SUB/"}, "(missing)", 1},
+        {"named as a program", {city, link("ZENTO07/hard.exe", "ZENTO07/CITY.ZEN")}, ArchiveFormat::Tar, {"CITY.ZEN"},
+         "(missing)", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome o = ReadBytes(ArchiveBytes(c.entries, c.format));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(Names(o.read), c.pack);
+        EXPECT_EQ(BytesOf(o.read, "CITY.ZEN"), "city lights");
+        EXPECT_EQ(BytesOf(o.read, "hard.zen"), c.hard);
+        EXPECT_EQ(o.read.skips.special, c.special);
+        EXPECT_EQ(o.read.skips.programs, c.programs);
+    }
+    // The second name's bytes count against the limit as the first's do.
+    const ArchiveLimits limits{.totalBytes = 1000};
+    EXPECT_EQ(ReadBytes(ArchiveBytes({FileEntry("A", std::string(500, 'a')), link("B", "A")}, ArchiveFormat::Tar), limits)
+                  .result,
+              ArchiveResult::Read);
+    Outcome o = ReadBytes(ArchiveBytes({FileEntry("A", std::string(501, 'a')), link("B", "A")}, ArchiveFormat::Tar), limits);
+    EXPECT_EQ(o.result, ArchiveResult::Refused);
+    EXPECT_NE(o.error.find("more than 1000 bytes"), std::string::npos) << o.error;
 }
 
 TEST(ArchivePack, LimitsAgainstBombsRefuseTheWholeArchive) {
@@ -488,6 +548,9 @@ TEST_F(PackNames, NamesOutsideAsciiComeInUnderTheirDosNames) {
         {"a tar", ArchiveFormat::Tar, {"Äcid.ans"}, {"Äcid.ans"}, {"\x8E" "CID.ANS"}},
         {"a ZIP in code page 437", ArchiveFormat::ZipCp437, {"ÄCID.ANS", "äcid2.ans"}, {"ÄCID.ANS", "äcid2.ans"},
          {"\x8E" "CID.ANS", "\x8E" "CID2.ANS"}},
+        {"a ZIP of UTF-8 names without the flag, as zip on Linux makes it", ArchiveFormat::ZipUnix,
+         {"Äcid art.zen", "äcid.ans", "plain.ans"}, {"plain.ans", "Äcid art.zen", "äcid.ans"},
+         {"PLAIN.ANS", "\x8E" "CID.ANS", "\x8E" "CIDAR~1.ZEN"}},
         {"an LHA file in DOS bytes", ArchiveFormat::Lha, {"\x8E" "CID.ANS"}, {"ÄCID.ANS"}, {"\x8E" "CID.ANS"}},
     };
     for (const Case& c : cases) {
@@ -523,4 +586,40 @@ TEST_F(PackNames, ANameThatCannotBeReadIsCounted) {
     ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
     EXPECT_EQ(Names(o.read), std::vector<std::string>{"ART.ANS"});
     EXPECT_EQ(o.read.skips.unreadable, 1u);
+}
+
+// DOS drops the dots and blanks that end a name: "pic.zen." shows as PIC.ZEN, or under an alias
+// of extension ZEN when another name holds PIC.ZEN, and "art.exe." is a program, left out.
+TEST_F(PackNames, DotsAndBlanksThatEndANameAreDropped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::vector<std::string> zen;  // listed under *.ZEN: the DOS name and the name it opens
+        size_t programs;
+    };
+    const Case cases[] = {
+        {"dots at the end", {"pic.zen.", "two.zen..", "art.exe.", "T.EXE.", "ok.zen"},
+         {"OK.ZEN ok.zen", "PIC.ZEN pic.zen.", "TWO.ZEN two.zen.."}, 2},
+        {"blanks at the end", {"blank.zen ", "both.zen. .", "run.bat "}, {"BLANK.ZEN blank.zen ", "BOTH.ZEN both.zen. ."}, 1},
+        {"another name holds it", {"PIC.ZEN", "pic.zen."}, {"PIC.ZEN PIC.ZEN", "PIC~1.ZEN pic.zen."}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ArchiveEntry> entries;
+        for (const std::string& name : c.names) entries.push_back(FileEntry(name, name));
+        Outcome o = ReadBytes(ArchiveBytes(entries));
+        ASSERT_EQ(o.result, ArchiveResult::Read) << o.error;
+        EXPECT_EQ(o.read.skips.programs, c.programs);
+        Reset({.pack = o.read.pack});
+        std::vector<std::string> zen;
+        pc::SearchRec rec;
+        for (int r = pc::FindFirst("*.ZEN", pc::attr::kAnyFile, rec); r == 0; r = pc::FindNext(rec)) {
+            pc::TextFile text;
+            EXPECT_EQ(pc::TryReset(text, rec.name), 0) << rec.name;
+            zen.push_back(rec.name + " " + pc::ReadLine(text));
+            pc::Close(text);
+        }
+        EXPECT_EQ(zen, c.zen);
+        EXPECT_NE(pc::FindFirst("*.EXE", pc::attr::kAnyFile, rec), 0) << rec.name;
+    }
 }

@@ -340,6 +340,17 @@ TEST_F(DosFiles, NamesWithAccentsAreSeenInCodePage437) {
     EXPECT_EQ(host, (std::set<std::string>{"Äcid.zen", "日本.zen"}));
 }
 
+// DOS drops the dots and blanks that end a name, and so does the view of a directory.
+TEST_F(DosFiles, DotsAndBlanksThatEndANameAreDropped) {
+    for (const char* name : {"pic.zen.", "two.zen..", "art.exe.", "blank.zen ", "SEEN.ZEN", "seen.zen. "}) Make(name, name);
+    EXPECT_EQ(Names("*.ZEN"), (std::vector<std::string>{"BLANK.ZEN", "PIC.ZEN", "SEEN.ZEN", "SEEN~1.ZEN", "TWO.ZEN"}));
+    EXPECT_EQ(Names("*.EXE"), std::vector<std::string>{"ART.EXE"});
+    EXPECT_EQ(Opened("pic.zen"), "pic.zen.");
+    EXPECT_EQ(Opened("SEEN.ZEN"), "SEEN.ZEN");
+    EXPECT_EQ(Opened("SEEN~1.ZEN"), "seen.zen. ");
+    EXPECT_EQ(Opened("ART.EXE"), "art.exe.");
+}
+
 // Found by the fuzzer: a create took any name and made a host file of it in capitals, which
 // the directory then showed under an alias only, so the name it was created by did not open it.
 TEST_F(DosFiles, ACreateRefusesNamesDosCannotHold) {

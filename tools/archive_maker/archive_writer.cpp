@@ -17,7 +17,8 @@ using EntryHandle = std::unique_ptr<archive_entry, void (*)(archive_entry*)>;
 
 int SetFormat(archive* a, Format format) {
     switch (format) {
-        case Format::Zip: return archive_write_set_format_zip(a);
+        case Format::Zip:
+        case Format::ZipUnix: return archive_write_set_format_zip(a);
         case Format::ZipCp437:
             if (archive_write_set_format_zip(a) != ARCHIVE_OK) return ARCHIVE_FATAL;
             return archive_write_set_format_option(a, "zip", "hdrcharset", "CP437");
@@ -164,6 +165,20 @@ bool ClaimZipSizes(const std::vector<Entry>& entries, std::string& zip, std::str
     return true;
 }
 
+// Takes the UTF-8 flag (bit 11 of the flags) off every entry, in its local header and in the
+// central directory: the names stay the bytes they were.
+void ClearUtf8Flags(std::string& zip) {
+    constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46;
+    constexpr uint16_t kUtf8Name = 0x0800;
+    size_t end = zip.size() - kEndRecordBytes;
+    for (size_t at = Get32(zip, end + 16); at + kCentralHeaderBytes <= end;) {
+        size_t local = Get32(zip, at + 42);
+        Put16(zip, at + 8, static_cast<uint16_t>(Get16(zip, at + 8) & ~kUtf8Name));
+        Put16(zip, local + 6, static_cast<uint16_t>(Get16(zip, local + 6) & ~kUtf8Name));
+        at += kCentralHeaderBytes + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
+    }
+}
+
 // A level-0 LHA member, stored: its header's byte sum and the data's CRC-16 as the format
 // has them.
 std::string StoredLhaMember(const std::string& name, const std::string& data) {
@@ -248,6 +263,7 @@ const char* FormatName(Format format) {
     switch (format) {
         case Format::Zip: return "ZIP";
         case Format::ZipCp437: return "ZIP in code page 437";
+        case Format::ZipUnix: return "ZIP of UTF-8 names without the flag";
         case Format::SevenZip: return "7z";
         case Format::Tar: return "tar";
         case Format::TarGz: return "tar.gz";
@@ -264,7 +280,7 @@ bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string&
     Utf8Locale names;
     bool encrypted = false;
     for (const Entry& e : entries) encrypted = encrypted || !e.password.empty();
-    bool zip = format == Format::Zip || format == Format::ZipCp437;
+    bool zip = format == Format::Zip || format == Format::ZipCp437 || format == Format::ZipUnix;
     if (encrypted && !zip) {
         error = "only a ZIP encrypts its entries";
         return false;
@@ -278,6 +294,7 @@ bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string&
             if (!WriteOne(format, {entries[i]}, entries[i].password, parts[i], error)) return false;
         if (!JoinZips(parts, bytes, error)) return false;
     }
+    if (format == Format::ZipUnix) ClearUtf8Flags(bytes);
     return !zip || ClaimZipSizes(entries, bytes, error);
 }
 

@@ -10,10 +10,11 @@
 namespace archive_maker {
 
 // Names are given in UTF-8. Zip marks a name outside ASCII with the UTF-8 flag, as today's
-// tools do; ZipCp437 writes names in code page 437 without the flag, as DOS tools did.
+// tools do; ZipCp437 writes names in code page 437 without the flag, as DOS tools did; ZipUnix
+// writes their UTF-8 bytes without the flag, as Info-ZIP's zip does on Linux.
 // Lha: level-0 headers and stored data, made here (the library writes no LHA): files only, a
 // folder is seen from the names of its files; names go in as their bytes.
-enum class Format { Zip, SevenZip, Tar, TarGz, TarXz, Cpio, Iso, Lha, ZipCp437 };
+enum class Format { Zip, SevenZip, Tar, TarGz, TarXz, Cpio, Iso, Lha, ZipCp437, ZipUnix };
 
 // The format's name, for a test's trace.
 const char* FormatName(Format format);
