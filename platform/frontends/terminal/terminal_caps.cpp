@@ -84,8 +84,10 @@ void TitleOf(const char* term, bool entryLoaded, TerminalCaps& caps) {
     }
     const bool stack = OfFamily(term, "xterm") || OfFamily(term, "tmux");
     if (caps.titleStart.empty() && (stack || OfFamily(term, "screen") || OfFamily(term, "rxvt"))) {
-        caps.titleStart = "\x1b]2;";
-        caps.titleEnd = "\x07";
+        // Whole strings, not literals: GCC 12's Release build warns falsely (-Wrestrict) about
+        // assigning a literal here.
+        caps.titleStart = std::string("\x1b]2;");
+        caps.titleEnd = std::string("\x07");
     }
     // xterm's own entry pushes the title as it enters the second screen and pops it as it leaves.
     const bool entryKeepsTitle = caps.enterScreen.find("\x1b[22;") != std::string::npos;
