@@ -79,6 +79,11 @@ inline std::string QuotedForMessage(std::string_view text) {
 }
 
 // A path or an argument in a message: quoted as above, between single quotes.
-inline std::string QuotedName(std::string_view text) { return "'" + QuotedForMessage(text) + "'"; }
+// Appended piece by piece: GCC 12 warns falsely about a literal plus a string at -O2 and up.
+inline std::string QuotedName(std::string_view text) {
+    std::string out = "'";
+    out.append(QuotedForMessage(text)).append("'");
+    return out;
+}
 
 }  // namespace pc::frontends
