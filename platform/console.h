@@ -31,6 +31,11 @@ int WhereY();
 void WriteChar(uint8_t ch);
 void Write(std::string_view text);
 void WriteLine(std::string_view text = {});  // text, then CR LF
+// Glyphs only: the caller has looked, and none of them is a control. Each shows as Write would
+// show it, except that one landing in the bottom-right cell leaves the cursor beyond it
+// (column 81) without scrolling, as a write with the edge at 81 would, and puts the edge back
+// at 80; the next glyph wraps and scrolls first.
+void WriteGlyphs(std::string_view glyphs);
 
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);

@@ -120,6 +120,85 @@ uint8_t ApplyRendition(uint8_t attr, int value) {
     return static_cast<uint8_t>((attr & r.keep) | r.set);
 }
 
+// The longest parameter text that a colour change is read from at once; a longer one goes
+// the general way.
+constexpr size_t kShortColourParams = 32;
+
+// The length of the parameters of "ESC [ params m" at the start of text, when they are
+// short and only digits and semicolons before the m, all in this piece: a plain colour
+// change. Anything else gives npos.
+size_t ColourParams(std::string_view text) {
+    const size_t limit = std::min(text.size(), 2 + kShortColourParams);
+    for (size_t i = 2; i < limit; ++i) {
+        if (text[i] == 'm') return i - 2;
+        if (!Numbers::IsParameter(static_cast<uint8_t>(text[i]))) return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// Each number of a colour change's parameters (digits and semicolons), as Numbers reads them:
+// a number ends at a semicolon, the last is there unless a semicolon ends the parameters, and
+// none at all is a single 0.
+template <typename Take>
+void EachNumber(std::string_view params, Take take) {
+    int value = 0;
+    for (char ch : params) {
+        if (ch == ';') {
+            take(value);
+            value = 0;
+        } else {
+            value = std::min(value * 10 + (ch - '0'), 32767);
+        }
+    }
+    if (params.empty() || params.back() != ';') take(value);
+}
+
+// A plain colour change at the start of text (ESC [ comes first), applied as RunCommand would
+// apply it; gives its length, or 0 with nothing changed for any other sequence. One whose
+// parameters and m lie in the 8 bytes after ESC [ is looked up by those bytes among the ones
+// met before, and kept there when it is new and does not swap the colours (7 is no change of
+// kept and set bits); so the numbers of a change met again are not read again.
+size_t ColourChange(AnsiInterpreter& a, std::string_view text) {
+    static_assert(std::endian::native == std::endian::little, "words are read first byte lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    AnsiInterpreter::RememberedColour* slot = nullptr;
+    uint64_t key = 0;
+    size_t keyBytes = 0;
+    if (text.size() >= 10) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + 2, 8);
+        uint64_t x = w ^ ('m' * kOnes);
+        // The lowest flagged byte is the first m (a borrow only flags bytes above it).
+        if (uint64_t m = (x - kOnes) & ~x & kHigh) {
+            keyBytes = static_cast<size_t>(std::countr_zero(m)) / 8 + 1;
+            key = keyBytes == 8 ? w : w & ((uint64_t{1} << (8 * keyBytes)) - 1);
+            slot = &a.colours[(key * 0x9E3779B97F4A7C15ULL) >> 52];
+            if (slot->key == key) {
+                pc::SetTextAttr(static_cast<uint8_t>((pc::TextAttr() & slot->keep) | slot->set));
+                return 2 + keyBytes;
+            }
+        }
+    }
+    size_t length = ColourParams(text);
+    if (length == std::string_view::npos) return 0;
+    const std::string_view params = text.substr(2, length);
+    uint8_t attr = pc::TextAttr();
+    EachNumber(params, [&attr](int value) { attr = ApplyRendition(attr, value); });
+    pc::SetTextAttr(attr);
+    if (slot && length + 1 == keyBytes) {
+        Rendition change;
+        bool swaps = false;
+        EachNumber(params, [&](int value) {
+            if (value == 7) swaps = true;
+            if (value >= static_cast<int>(kRenditions.size()) || value == 7) return;
+            const Rendition& r = kRenditions[static_cast<size_t>(value)];
+            change = {static_cast<uint8_t>(change.keep & r.keep), static_cast<uint8_t>((change.set & r.keep) | r.set)};
+        });
+        if (!swaps) *slot = {key, change.keep, change.set};
+    }
+    return length + 3;
+}
+
 // Runs the command of a final character; any other character does nothing.
 void RunCommand(AnsiInterpreter& a, Numbers& p, uint8_t finalChar) {
     switch (finalChar) {
@@ -224,28 +303,6 @@ size_t GlyphRun(std::string_view text) {
     return i;
 }
 
-// A run of glyphs in text state: as many at once as the console takes before the cursor
-// reaches the bottom-right cell, which has a write of its own.
-void WriteGlyphs(std::string_view run) {
-    while (!run.empty()) {
-        int column = pc::WhereX(), row = pc::WhereY();
-        if (column == pc::kScreenColumns && row == pc::kScreenRows) [[unlikely]] {
-            WriteBottomRight(static_cast<uint8_t>(run[0]));
-            run.remove_prefix(1);
-            continue;
-        }
-        // From column 81 the first write wraps and scrolls on its own; so does any write
-        // with the edge moved by someone else.
-        size_t room = column > pc::kScreenColumns || pc::WindowRight() != pc::kScreenColumns
-                          ? 1
-                          : static_cast<size_t>((pc::kScreenRows - row) * pc::kScreenColumns +
-                                                (pc::kScreenColumns - column));
-        size_t n = std::min(room, run.size());
-        pc::Write(run.substr(0, n));
-        run.remove_prefix(n);
-    }
-}
-
 // The characters of text through the interpreter, as AnsiPutChar would take them one by one:
 // glyphs and parameters in runs.
 void AnsiWrite(std::string_view text) {
@@ -255,14 +312,14 @@ void AnsiWrite(std::string_view text) {
             text.remove_prefix(TakeSequence(a, text));
             continue;
         }
-        size_t run = GlyphRun(text);
-        if (run > 0) {
-            WriteGlyphs(text.substr(0, run));
-            text.remove_prefix(run);
-        } else if (text[0] == kEsc) {
+        if (text[0] == kEsc) {
             // The common case: ESC [, its parameters and its final character all in this
             // piece, run at once. One that goes on in the next piece takes the general way.
             if (text.size() > 2 && text[1] == '[') {
+                if (size_t length = ColourChange(a, text)) {
+                    text.remove_prefix(length);
+                    continue;
+                }
                 Numbers numbers;
                 size_t end = 2 + numbers.Read(text.substr(2));
                 if (end < text.size()) {
@@ -273,6 +330,11 @@ void AnsiWrite(std::string_view text) {
             }
             a.ansiState = kAfterEsc;
             text.remove_prefix(1);
+        } else if (size_t run = GlyphRun(text); run > 0) {
+            // The run holds no control, and the console keeps the bottom-right cell from
+            // scrolling as WriteBottomRight does.
+            pc::WriteGlyphs(text.substr(0, run));
+            text.remove_prefix(run);
         } else {
             AnsiPutChar(static_cast<uint8_t>(text[0]));
             text.remove_prefix(1);

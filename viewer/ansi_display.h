@@ -1,6 +1,7 @@
 // The text-art display: an ANSI escape interpreter over the console, and the paced showing
 // of a text file with the closing key prompt.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,14 @@ struct AnsiInterpreter {
     std::string ansiParams;  // digits and semicolons of the sequence, at most 255
     uint8_t savedColumn = 0;
     uint8_t savedRow = 0;
+    // Colour changes met before, by their bytes after ESC [ (an m within the first 8), with
+    // what each does to the attribute: the bits it keeps and those it sets. Shaded art uses a
+    // few changes again and again, so most are found here and not read again.
+    struct RememberedColour {
+        uint64_t key = 0;  // never 0 once set: it holds the m
+        uint8_t keep = 0xFF, set = 0;
+    };
+    std::array<RememberedColour, 4096> colours{};
 };
 
 AnsiInterpreter& Ansi();

@@ -51,9 +51,7 @@ void UsePack(Machine& m, std::shared_ptr<const PackDisk> pack) {
 
 const PackDisk& TheDisk() { return theMachine ? *theMachine->files.disk : HostDirectory(); }
 
-void MarkChanged(Machine& m) {
-    // Most writes find the flag set already: one load.
-    if (m.changed.load(std::memory_order_relaxed)) return;
+void MarkChangedAndWake(Machine& m) {
     if (!m.changed.exchange(true, std::memory_order_relaxed) && m.hooks.screenChanged) m.hooks.screenChanged();
 }
 

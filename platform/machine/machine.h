@@ -493,7 +493,13 @@ void DacOut(Machine& m, uint16_t port, uint8_t value);
 uint8_t InputStatusIn(Machine& m);
 // The FM card's ports (388h, 389h) and its status model: opl2.cpp.
 void OplOut(Machine& m, uint16_t port, uint8_t value);
-void MarkChanged(Machine& m);
+// The screen changed: the flag is set and, when it was clear, the front end is woken. Most
+// writes find it set already, so that test is inline.
+void MarkChangedAndWake(Machine& m);
+inline void MarkChanged(Machine& m) {
+    if (!m.changed.load(std::memory_order_relaxed)) [[unlikely]]
+        MarkChangedAndWake(m);
+}
 void SetMode(Machine& m, uint16_t mode);
 void LoadDefaultPalette(Machine& m, uint16_t mode);
 bool PushKey(Machine& m, uint8_t character, uint8_t scanCode);  // false: the buffer was full, the key dropped

@@ -13,7 +13,7 @@ namespace pc::machine {
 namespace {
 
 // Relaxed like the text bytes: a front end only needs to see the cursor eventually.
-void SyncBiosCursor(Machine& m) {
+inline void SyncBiosCursor(Machine& m) {
     m.video.cursorColumn.store(static_cast<uint8_t>(m.console.column - 1), std::memory_order_relaxed);
     m.video.cursorRow.store(static_cast<uint8_t>(m.console.row - 1), std::memory_order_relaxed);
     MarkChanged(m);
@@ -111,7 +111,7 @@ PC_PLAIN_VIDEO_COPY void CopyBlock(Byte* to, const char* glyphs, uint8_t attr) {
     std::memcpy(static_cast<void*>(to), cells, sizeof cells);
 }
 
-void CopyCells(Byte* to, const char* glyphs, size_t n, uint8_t attr) {
+inline void CopyCells(Byte* to, const char* glyphs, size_t n, uint8_t attr) {
     if (n >= 8) {
         for (size_t k = 0; k + 8 <= n; k += 8) CopyBlock<8>(to + k * 2, glyphs + k, attr);
         if (n % 8) CopyBlock<8>(to + (n - 8) * 2, glyphs + n - 8, attr);
@@ -131,6 +131,62 @@ void LineFeed(Machine& m) {
         m.console.row = kScreenRows;
         ScrollUp(m);
     }
+}
+
+// One glyph at the cursor. A column beyond the edge (left by a write with the edge at 81)
+// wraps before the glyph, which then shows at the start of the new row.
+void PutGlyph(Machine& m, uint8_t ch) {
+    TextConsole& c = m.console;
+    if (c.column > c.windowRight) {
+        c.column = 1;
+        LineFeed(m);
+    }
+    Byte* cell = TextCell(m, c.column, c.row);
+    Store(cell[0], ch);
+    Store(cell[1], c.attr);
+    if (++c.column > c.windowRight) {
+        c.column = 1;
+        LineFeed(m);
+    }
+}
+
+// WriteGlyphs anywhere: runs that wrap, the bottom-right cell, an edge moved.
+[[gnu::noinline]] void WriteGlyphsAnywhere(Machine& m, std::string_view glyphs) {
+    TextConsole& c = m.console;
+    const char* p = glyphs.data();
+    size_t left = glyphs.size();
+    while (left > 0) {
+        if (c.column == kScreenColumns && c.row == kScreenRows) [[unlikely]] {
+            // The bottom-right cell, with the edge at 81 for it alone.
+            SyncBiosCursor(m);
+            EnterService(m);
+            c.windowRight = kScreenColumns + 1;
+            PutGlyph(m, static_cast<uint8_t>(*p++));
+            c.windowRight = kScreenColumns;
+            --left;
+            continue;
+        }
+        if (c.column > kScreenColumns || c.windowRight != kScreenColumns) [[unlikely]] {
+            // A wrap still to come, or an edge moved by someone else: one glyph as WriteChar
+            // places it.
+            PutGlyph(m, static_cast<uint8_t>(*p++));
+            --left;
+            continue;
+        }
+        // The glyphs hold no control, so a run goes in one copy up to the row's edge; on the
+        // last row, up to the cell before the corner, so that the copy never scrolls.
+        size_t room = static_cast<size_t>(kScreenColumns - c.column + (c.row < kScreenRows ? 1 : 0));
+        size_t n = std::min(room, left);
+        CopyCells(TextCell(m, c.column, c.row), p, n, c.attr);
+        p += n;
+        left -= n;
+        c.column += static_cast<int>(n);
+        if (c.column > kScreenColumns) {
+            c.column = 1;
+            LineFeed(m);
+        }
+    }
+    SyncBiosCursor(m);
 }
 
 }  // namespace
@@ -193,23 +249,7 @@ void WriteChar(uint8_t ch) {
             break;
         case 10: LineFeed(m); break;
         case 13: c.column = 1; break;
-        default:
-            // A column beyond the edge (left by a write with the edge at 81) wraps before the
-            // next character, which then shows at the start of the new row.
-            if (c.column > c.windowRight) {
-                c.column = 1;
-                LineFeed(m);
-            }
-            {
-                Byte* cell = TextCell(m, c.column, c.row);
-                Store(cell[0], ch);
-                Store(cell[1], c.attr);
-            }
-            if (++c.column > c.windowRight) {
-                c.column = 1;
-                LineFeed(m);
-            }
-            break;
+        default: PutGlyph(m, ch); break;
     }
     SyncBiosCursor(m);
 }
@@ -244,6 +284,27 @@ void Write(std::string_view text) {
         }
     }
     SyncBiosCursor(m);
+}
+
+void WriteGlyphs(std::string_view glyphs) {
+    Machine& m = TheMachine();
+    CatchUp(m);
+    TextConsole& c = m.console;
+    const size_t n = glyphs.size();
+    // The common case, a glyph or two between colour changes: they end before the row's last
+    // column, so there is neither a wrap nor the corner to see to. One or two go as the
+    // cells of the first and the last (the same cell for one), with no test of the count.
+    if (c.windowRight == kScreenColumns && n - 1 < 2 && c.column + static_cast<int>(n) <= kScreenColumns) [[likely]] {
+        Byte* cell = TextCell(m, c.column, c.row);
+        Store(cell[0], static_cast<uint8_t>(glyphs[0]));
+        Store(cell[1], c.attr);
+        Store(cell[2 * n - 2], static_cast<uint8_t>(glyphs[n - 1]));
+        Store(cell[2 * n - 1], c.attr);
+        c.column += static_cast<int>(n);
+        SyncBiosCursor(m);
+        return;
+    }
+    WriteGlyphsAnywhere(m, glyphs);
 }
 
 void WriteLine(std::string_view text) {

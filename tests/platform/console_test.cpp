@@ -210,4 +210,52 @@ TEST_F(Console, WriteOfARunEqualsItsCharactersOneByOne) {
     }
 }
 
+// WriteGlyphs takes glyphs only and keeps the bottom-right cell from scrolling; it must leave
+// what WriteChar leaves one glyph at a time with the edge at 81 for that cell alone (and at 80
+// after it): cells, cursor and edge, from any start and edge, the corner reached or passed.
+TEST_F(Console, GlyphsHoldTheBottomRightCellAsAWriteWithTheEdgeAt81) {
+    struct Outcome {
+        std::vector<uint8_t> text;
+        int column = 0, row = 0, edge = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    std::mt19937 random(13);
+    auto run = [&](int column, int row, int edge, const std::string& glyphs, bool whole) {
+        Reset({});
+        pc::SetTextAttr(0x1E);
+        pc::GotoXY(column, row);
+        pc::SetWindowRight(edge);
+        if (edge == 81 && column == 80 && row < 25) pc::WriteChar('#');  // the cursor to column 81
+        if (whole) {
+            pc::WriteGlyphs(glyphs);
+        } else {
+            for (char ch : glyphs) {
+                if (pc::WhereX() == 80 && pc::WhereY() == 25) {
+                    pc::SetWindowRight(81);
+                    pc::WriteChar(static_cast<uint8_t>(ch));
+                    pc::SetWindowRight(80);
+                } else {
+                    pc::WriteChar(static_cast<uint8_t>(ch));
+                }
+            }
+        }
+        Outcome o;
+        for (const auto& b : M().video.text) o.text.push_back(pc::machine::Load(b));
+        o.column = pc::WhereX();
+        o.row = pc::WhereY();
+        o.edge = pc::WindowRight();
+        return o;
+    };
+    for (int i = 0; i < 300; ++i) {
+        std::string glyphs;
+        size_t length = i % 3 == 0 ? random() % 4 : random() % 300;
+        for (size_t n = length; n > 0; --n) glyphs += static_cast<char>('A' + random() % 26);
+        int column = i % 3 == 0 ? 78 + static_cast<int>(random() % 3) : 1 + static_cast<int>(random() % 80);
+        int row = i % 4 == 0 ? 25 : 1 + static_cast<int>(random() % 25);
+        int edge = i % 5 == 0 ? 81 : 80;
+        EXPECT_TRUE(run(column, row, edge, glyphs, true) == run(column, row, edge, glyphs, false))
+            << "case " << i << " from " << column << "," << row << " edge " << edge;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <tuple>
 
 #include "platform/console.h"
 #include "tests/support/sauce.h"
@@ -588,6 +589,51 @@ TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
         EXPECT_TRUE(shown == outcome()) << "file " << file;
         EXPECT_LE(shown.params.size(), 255u) << "file " << file;
     }
+}
+
+// Dense colour art uses a few colour changes again and again, and the display remembers what
+// each did; a change met again must do what it did the first time, whatever the attribute is
+// now: those that swap the colours (7), ignored numbers, empty and trailing parameters, and
+// the longest that are remembered (eight bytes after ESC [) beside longer ones.
+TEST_F(AnsiFiles, ColourChangesMetAgainDoWhatTheyDidFirst) {
+    const char* changes[] = {"\x1b[7m",      "\x1b[1;7m",     "\x1b[0;7;31m", "\x1b[m",        "\x1b[;m",
+                             "\x1b[31;m",    "\x1b[99m",      "\x1b[1;33;42m", "\x1b[5;47m",    "\x1b[0;1;5m",
+                             "\x1b[34m",     "\x1b[0;36;40m", "\x1b[1;37;44m", "\x1b[0;1;37;41m", "\x1b[00032m",
+                             "\x1b[7;7m",    "\x1b[40;1m",    "\x1b[32767m",   "\x1b[1;32;45;7m"};
+    std::mt19937 random(31);
+    std::vector<std::string> lines;
+    for (int row = 0; row < 60; ++row) {
+        std::string line;
+        for (int column = 0; column < 79;) {
+            line += changes[random() % std::size(changes)];
+            for (uint32_t n = 1 + random() % 2; n > 0 && column < 79; --n, ++column) line += "\xB0\xB1\xDB"[random() % 3];
+        }
+        lines.push_back(line);
+    }
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    auto screen = [&] {
+        std::vector<uint8_t> text;
+        for (const auto& b : M().video.text) text.push_back(Load(b));
+        return std::make_tuple(text, pc::WhereX(), pc::WhereY(), pc::TextAttr());
+    };
+
+    Fresh();
+    Make("DENSE.ANS", bytes);
+    Show("DENSE   .ANS");
+    auto shown = screen();
+
+    Fresh();
+    pc::TextBackground(0);
+    pc::ClearScreen();
+    for (const std::string& line : lines) {
+        for (size_t at = 0; at < line.size(); at += 255) Feed(std::string_view(line).substr(at, 255));
+        pc::WriteLine();
+    }
+    pc::WriteLine();
+    pc::machine::PushKey(M(), ' ', 57);
+    viewer::PressKeyMarquee();
+    EXPECT_TRUE(shown == screen());
 }
 
 }  // namespace
