@@ -82,6 +82,8 @@ void WriteText(TextFile& f, std::string_view text);
 void WriteLine(TextFile& f, std::string_view text = {});
 // Reads at most maxCount characters of the current line, stopping before CR or Ctrl-Z.
 std::string ReadPiece(TextFile& f, size_t maxCount = 255);
+// The same into the caller's buffer of at least maxCount bytes; gives how many it put there.
+size_t ReadPiece(TextFile& f, char* buffer, size_t maxCount);
 // Skips the rest of the line: up to and including the next CR and a LF right after it.
 void SkipLine(TextFile& f);
 std::string ReadLine(TextFile& f);  // ReadPiece, then SkipLine

@@ -409,9 +409,10 @@ bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whil
     PieceOnScreen piece(fileName);
     uint8_t speed = Settings().DisplaySpeed;
     uint32_t pauseMs = speed < std::size(kLinePauseMs) ? kLinePauseMs[speed] : 0;
+    char bytes[kMaxText];
     while (!pc::Eof(file)) {
         while (!pc::Eoln(file)) {
-            AnsiWrite(pc::ReadPiece(file, kMaxText));
+            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, kMaxText)));
             if (pauseMs > 0) pc::Delay(pauseMs);
         }
         pc::SkipLine(file);

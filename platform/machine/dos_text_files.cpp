@@ -129,24 +129,31 @@ TextFile::Impl& Input(TextFile& f) {
 }
 }  // namespace
 
-std::string ReadPiece(TextFile& f, size_t maxCount) {
+size_t ReadPiece(TextFile& f, char* buffer, size_t maxCount) {
     TextFile::Impl& in = Input(f);
-    std::string piece;
-    while (piece.size() < maxCount && in.Peek() >= 0) {
-        // The run of ordinary bytes in the buffer goes over in one append; memchr finds the
+    size_t size = 0;
+    while (size < maxCount && in.Peek() >= 0) {
+        // The run of ordinary bytes in the buffer goes over in one copy; memchr finds the
         // first CR, then the first Ctrl-Z before it, many bytes at a time.
         const uint8_t* start = in.buffer.data() + in.pos;
-        size_t count = std::min(in.len - in.pos, maxCount - piece.size());
+        size_t count = std::min(in.len - in.pos, maxCount - size);
         const void* stop = std::memchr(start, 13, count);
         size_t run = stop ? static_cast<size_t>(static_cast<const uint8_t*>(stop) - start) : count;
         if (const void* mark = std::memchr(start, kTextEndMark, run)) {
             run = static_cast<size_t>(static_cast<const uint8_t*>(mark) - start);
             stop = mark;
         }
-        piece.append(reinterpret_cast<const char*>(start), run);
+        if (run > 0) std::memcpy(buffer + size, start, run);
+        size += run;
         in.pos += run;
         if (stop) break;  // before a CR or a Ctrl-Z
     }
+    return size;
+}
+
+std::string ReadPiece(TextFile& f, size_t maxCount) {
+    std::string piece(maxCount, '\0');
+    piece.resize(ReadPiece(f, piece.data(), maxCount));
     return piece;
 }
 
