@@ -36,6 +36,10 @@ void WriteLine(std::string_view text = {});  // text, then CR LF
 // (column 81) without scrolling, as a write with the edge at 81 would, and puts the edge back
 // at 80; the next glyph wraps and scrolls first.
 void WriteGlyphs(std::string_view glyphs);
+// The same in an attribute, which stays the current one: SetTextAttr and WriteGlyphs in a call.
+void WriteGlyphs(std::string_view glyphs, uint8_t attr);
+// CR LF in one call: WriteChar(13), then WriteChar(10).
+void WriteLineEnd();
 
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);

@@ -157,8 +157,9 @@ void EachNumber(std::string_view params, Take take) {
 // apply it; gives its length, or 0 with nothing changed for any other sequence. One whose
 // parameters and m lie in the 8 bytes after ESC [ is looked up by those bytes among the ones
 // met before, and kept there when it is new and does not swap the colours (7 is no change of
-// kept and set bits); so the numbers of a change met again are not read again.
-size_t ColourChange(AnsiInterpreter& a, std::string_view text) {
+// kept and set bits); so the numbers of a change met again are not read again. The attribute
+// is the caller's copy of the console's.
+size_t ColourChange(AnsiInterpreter& a, std::string_view text, uint8_t& attr) {
     static_assert(std::endian::native == std::endian::little, "words are read first byte lowest");
     constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
     AnsiInterpreter::RememberedColour* slot = nullptr;
@@ -174,7 +175,7 @@ size_t ColourChange(AnsiInterpreter& a, std::string_view text) {
             key = keyBytes == 8 ? w : w & ((uint64_t{1} << (8 * keyBytes)) - 1);
             slot = &a.colours[(key * 0x9E3779B97F4A7C15ULL) >> 52];
             if (slot->key == key) {
-                pc::SetTextAttr(static_cast<uint8_t>((pc::TextAttr() & slot->keep) | slot->set));
+                attr = static_cast<uint8_t>((attr & slot->keep) | slot->set);
                 return 2 + keyBytes;
             }
         }
@@ -182,9 +183,7 @@ size_t ColourChange(AnsiInterpreter& a, std::string_view text) {
     size_t length = ColourParams(text);
     if (length == std::string_view::npos) return 0;
     const std::string_view params = text.substr(2, length);
-    uint8_t attr = pc::TextAttr();
     EachNumber(params, [&attr](int value) { attr = ApplyRendition(attr, value); });
-    pc::SetTextAttr(attr);
     if (slot && length + 1 == keyBytes) {
         Rendition change;
         bool swaps = false;
@@ -304,26 +303,34 @@ size_t GlyphRun(std::string_view text) {
 }
 
 // The characters of text through the interpreter, as AnsiPutChar would take them one by one:
-// glyphs and parameters in runs.
+// glyphs and parameters in runs. The attribute is kept here while colour changes and glyph
+// runs follow one another, and is the console's again around every other step and at the end.
 void AnsiWrite(std::string_view text) {
     AnsiInterpreter& a = interpreter;
+    uint8_t attr = pc::TextAttr();
+    // A step that reads or sets the console's attribute itself.
+    auto inConsole = [&attr](auto step) {
+        pc::SetTextAttr(attr);
+        step();
+        attr = pc::TextAttr();
+    };
     while (!text.empty()) {
         if (a.ansiState != kText) {
-            text.remove_prefix(TakeSequence(a, text));
+            inConsole([&] { text.remove_prefix(TakeSequence(a, text)); });
             continue;
         }
         if (text[0] == kEsc) {
             // The common case: ESC [, its parameters and its final character all in this
             // piece, run at once. One that goes on in the next piece takes the general way.
             if (text.size() > 2 && text[1] == '[') {
-                if (size_t length = ColourChange(a, text)) {
+                if (size_t length = ColourChange(a, text, attr)) {
                     text.remove_prefix(length);
                     continue;
                 }
                 Numbers numbers;
                 size_t end = 2 + numbers.Read(text.substr(2));
                 if (end < text.size()) {
-                    RunCommand(a, numbers, static_cast<uint8_t>(text[end]));
+                    inConsole([&] { RunCommand(a, numbers, static_cast<uint8_t>(text[end])); });
                     text.remove_prefix(end + 1);
                     continue;
                 }
@@ -333,13 +340,14 @@ void AnsiWrite(std::string_view text) {
         } else if (size_t run = GlyphRun(text); run > 0) {
             // The run holds no control, and the console keeps the bottom-right cell from
             // scrolling as WriteBottomRight does.
-            pc::WriteGlyphs(text.substr(0, run));
+            pc::WriteGlyphs(text.substr(0, run), attr);
             text.remove_prefix(run);
         } else {
-            AnsiPutChar(static_cast<uint8_t>(text[0]));
+            inConsole([&] { AnsiPutChar(static_cast<uint8_t>(text[0])); });
             text.remove_prefix(1);
         }
     }
+    pc::SetTextAttr(attr);
 }
 
 // What stays changed while a piece is on the screen, its prompt included, and goes back at
@@ -390,8 +398,7 @@ void AnsiPutChar(uint8_t ch) {
 
 void AnsiWriteLine(std::string_view text) {
     AnsiWrite(text.substr(0, kMaxText));
-    pc::WriteChar(13);
-    pc::WriteChar(10);
+    pc::WriteLineEnd();
 }
 
 bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whileShown) {
@@ -416,12 +423,10 @@ bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whil
             if (pauseMs > 0) pc::Delay(pauseMs);
         }
         pc::SkipLine(file);
-        pc::WriteChar(13);
-        pc::WriteChar(10);
+        pc::WriteLineEnd();
     }
     pc::Close(file);
-    pc::WriteChar(13);
-    pc::WriteChar(10);
+    pc::WriteLineEnd();
     whileShown();
     return true;
 }

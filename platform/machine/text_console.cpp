@@ -286,10 +286,13 @@ void Write(std::string_view text) {
     SyncBiosCursor(m);
 }
 
-void WriteGlyphs(std::string_view glyphs) {
+void WriteGlyphs(std::string_view glyphs) { WriteGlyphs(glyphs, TheMachine().console.attr); }
+
+void WriteGlyphs(std::string_view glyphs, uint8_t attr) {
     Machine& m = TheMachine();
     CatchUp(m);
     TextConsole& c = m.console;
+    c.attr = attr;
     const size_t n = glyphs.size();
     // The common case, a glyph or two between colour changes: they end before the row's last
     // column, so there is neither a wrap nor the corner to see to. One or two go as the
@@ -307,10 +310,17 @@ void WriteGlyphs(std::string_view glyphs) {
     WriteGlyphsAnywhere(m, glyphs);
 }
 
+void WriteLineEnd() {
+    Machine& m = TheMachine();
+    EnterService(m);
+    m.console.column = 1;
+    LineFeed(m);
+    SyncBiosCursor(m);
+}
+
 void WriteLine(std::string_view text) {
     Write(text);
-    WriteChar(13);
-    WriteChar(10);
+    WriteLineEnd();
 }
 
 uint8_t TextAttr() { return TheMachine().console.attr; }
