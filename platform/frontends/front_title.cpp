@@ -10,27 +10,6 @@ const std::string kSeparator = " \u2014 ";  // an em dash between blanks
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// The code point of a well-formed UTF-8 sequence at text[at], and its length; 0 when the
-// bytes are none (a stray continuation, a cut or overlong sequence, a surrogate).
-size_t DecodeUtf8(std::string_view text, size_t at, char32_t& c) {
-    auto b = static_cast<uint8_t>(text[at]);
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    }
-    size_t n = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || at + n > text.size()) return 0;
-    c = b & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        auto cont = static_cast<uint8_t>(text[at + i]);
-        if ((cont & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (cont & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
-    return n;
-}
-
 void TrimBlanks(std::string& s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     size_t first = s.find_first_not_of(' ');
@@ -43,7 +22,7 @@ std::string TitleTextOfHostName(std::string_view name) {
     std::string out;
     for (size_t at = 0; at < name.size();) {
         char32_t c = 0;
-        size_t n = DecodeUtf8(name, at, c);
+        size_t n = machine::DecodeUtf8(name, at, c);
         if (n == 0) {
             c = 0xFFFD;
             n = 1;

@@ -7,33 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/cp437.h"
+
 namespace pc::frontends {
 
 namespace message_text_detail {
-
-// The length of the valid UTF-8 sequence at text[at], or 0 when none starts there: no
-// overlong form, no surrogate, nothing past U+10FFFF.
-inline size_t Utf8Length(std::string_view text, size_t at) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    uint8_t lead = byte(at);
-    size_t length = 0;
-    uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0 || at + length > text.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
 
 inline void AppendHex(std::string& out, uint8_t b) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -52,6 +30,7 @@ inline std::string QuotedForMessage(std::string_view text) {
     using namespace message_text_detail;
     std::string out;
     out.reserve(text.size());
+    char32_t c = 0;
     for (size_t i = 0; i < text.size();) {
         auto b = static_cast<uint8_t>(text[i]);
         if (b == '\\') {
@@ -63,10 +42,10 @@ inline std::string QuotedForMessage(std::string_view text) {
         } else if (b < 0x80) {
             out += static_cast<char>(b);
             ++i;
-        } else if (size_t n = Utf8Length(text, i); n == 0) {
+        } else if (size_t n = machine::DecodeUtf8(text, i, c); n == 0) {
             AppendHex(out, b);
             ++i;
-        } else if (b == 0xC2 && static_cast<uint8_t>(text[i + 1]) <= 0x9F) {
+        } else if (c < 0xA0) {  // a C1 control, C2 80 to C2 9F
             AppendHex(out, b);
             AppendHex(out, static_cast<uint8_t>(text[i + 1]));
             i += 2;

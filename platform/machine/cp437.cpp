@@ -62,4 +62,23 @@ int UnicodeToCp437(char32_t c) {
     return it == reverse.end() ? -1 : it->second;
 }
 
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& c) {
+    auto b = static_cast<uint8_t>(text[at]);
+    if (b < 0x80) {
+        c = b;
+        return 1;
+    }
+    size_t n = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    c = b & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        auto cont = static_cast<uint8_t>(text[at + i]);
+        if ((cont & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (cont & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return 0;
+    return n;
+}
+
 }  // namespace pc::machine

@@ -139,7 +139,8 @@ std::string NameAsText(std::string_view hostName) {
     std::string out;
     for (size_t i = 0; i < hostName.size();) {
         auto b = static_cast<uint8_t>(hostName[i]);
-        size_t length = b < 0x80 ? 1 : Utf8Length(hostName, i);
+        char32_t c;
+        size_t length = b < 0x80 ? 1 : machine::DecodeUtf8(hostName, i, c);
         // The C1 controls are two bytes in UTF-8, C2 80 to C2 9F.
         bool control = b < 0x20 || b == 0x7F || (length == 2 && b == 0xC2 && static_cast<uint8_t>(hostName[i + 1]) < 0xA0);
         if (length == 0 || control) {
