@@ -76,6 +76,22 @@ protected:
         return static_cast<double>(pc::machine::NowNs(M()) - start) / 1e6;
     }
 
+    // On a fresh machine, the lines fed to the interpreter in the pieces the display reads
+    // (255 bytes at most), each ended as the display ends it, then its closing prompt with a
+    // key already typed: what showing a file of these lines must leave.
+    void FeedAsTheDisplayReadsThem(const std::vector<std::string>& lines) {
+        Fresh();
+        pc::TextBackground(0);
+        pc::ClearScreen();
+        for (const std::string& line : lines) {
+            for (size_t at = 0; at < line.size(); at += 255) Feed(std::string_view(line).substr(at, 255));
+            pc::WriteLine();
+        }
+        pc::WriteLine();
+        pc::machine::PushKey(M(), ' ', 57);
+        viewer::PressKeyMarquee();
+    }
+
     std::vector<std::string> SpeakerEvents() const {
         std::vector<std::string> out;
         for (const std::string& e : Events())
@@ -576,16 +592,7 @@ TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
         Show("RUNS    .ANS");
         Outcome shown = outcome();
 
-        Fresh();
-        pc::TextBackground(0);
-        pc::ClearScreen();
-        for (const std::string& line : lines) {
-            for (size_t at = 0; at < line.size(); at += 255) Feed(std::string_view(line).substr(at, 255));
-            pc::WriteLine();
-        }
-        pc::WriteLine();
-        pc::machine::PushKey(M(), ' ', 57);
-        viewer::PressKeyMarquee();
+        FeedAsTheDisplayReadsThem(lines);
         EXPECT_TRUE(shown == outcome()) << "file " << file;
         EXPECT_LE(shown.params.size(), 255u) << "file " << file;
     }
@@ -623,16 +630,7 @@ TEST_F(AnsiFiles, ColourChangesMetAgainDoWhatTheyDidFirst) {
     Show("DENSE   .ANS");
     auto shown = screen();
 
-    Fresh();
-    pc::TextBackground(0);
-    pc::ClearScreen();
-    for (const std::string& line : lines) {
-        for (size_t at = 0; at < line.size(); at += 255) Feed(std::string_view(line).substr(at, 255));
-        pc::WriteLine();
-    }
-    pc::WriteLine();
-    pc::machine::PushKey(M(), ' ', 57);
-    viewer::PressKeyMarquee();
+    FeedAsTheDisplayReadsThem(lines);
     EXPECT_TRUE(shown == screen());
 }
 
