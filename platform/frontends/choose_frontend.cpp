@@ -137,8 +137,8 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
         } else if (about.pieceMain && arg.rfind(kColourOption, 0) == 0) {
             choice.colours = ColoursNamed(arg.substr(std::strlen(kColourOption)));
             if (!choice.colours) {
-                std::cerr << name << ": " << kColourOption << " takes auto, always or never, not '"
-                          << arg.substr(std::strlen(kColourOption)) << "'\n";
+                std::cerr << name << ": " << kColourOption << " takes auto, always or never, not "
+                          << frontends::QuotedName(arg.substr(std::strlen(kColourOption))) << "\n";
                 return 2;
             }
         } else if (arg.size() > 1 && arg[0] == '-') {

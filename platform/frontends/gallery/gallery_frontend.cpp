@@ -44,8 +44,6 @@ constexpr const char* kTuneNames[] = {"ZENTO1.MOD", "ZENTO2.MOD"};
 constexpr const char* kDescriptionName = "FILE_ID.DIZ";
 constexpr const char* kSiteFolders[] = {"pictures", "thumbs", "files", "music"};
 
-std::string Quoted(const std::string& path) { return QuotedName(path); }
-
 // OUTDIR from the root, its trailing slashes left out: the site takes its place by a rename.
 std::string Absolute(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -64,17 +62,17 @@ std::string WhyNotAnOutDir(const std::string& given, const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return "";
-        return "cannot make the gallery in " + Quoted(given) + ": " + std::strerror(errno);
+        return "cannot make the gallery in " + QuotedName(given) + ": " + std::strerror(errno);
     }
-    if (S_ISLNK(st.st_mode)) return Quoted(given) + " is a link: the gallery goes into a new or empty directory";
-    if (!S_ISDIR(st.st_mode)) return Quoted(given) + " is not a directory: the gallery goes into a new or empty directory";
+    if (S_ISLNK(st.st_mode)) return QuotedName(given) + " is a link: the gallery goes into a new or empty directory";
+    if (!S_ISDIR(st.st_mode)) return QuotedName(given) + " is not a directory: the gallery goes into a new or empty directory";
     DIR* d = opendir(path.c_str());
-    if (!d) return "cannot make the gallery in " + Quoted(given) + ": " + std::strerror(errno);
+    if (!d) return "cannot make the gallery in " + QuotedName(given) + ": " + std::strerror(errno);
     bool empty = true;
     while (dirent* e = readdir(d))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
     closedir(d);
-    if (!empty) return Quoted(given) + " is not empty: the gallery goes into a new or empty directory";
+    if (!empty) return QuotedName(given) + " is not empty: the gallery goes into a new or empty directory";
     return "";
 }
 
@@ -149,7 +147,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& 
         ok = false;
         e = errno;
     }
-    if (!ok) error = "cannot write " + Quoted(path) + ": " + std::strerror(e);
+    if (!ok) error = "cannot write " + QuotedName(path) + ": " + std::strerror(e);
     return ok;
 }
 
@@ -163,7 +161,7 @@ bool CopyPackFile(const std::string& dosName, const std::string& path, uint64_t&
     }
     int fd = CreateNew(path);
     if (fd < 0) {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+        error = "cannot write " + QuotedName(path) + ": " + std::strerror(errno);
         pc::TryClose(f);
         return false;
     }
@@ -179,7 +177,7 @@ bool CopyPackFile(const std::string& dosName, const std::string& path, uint64_t&
         }
         if (got == 0) break;
         if (!WriteAll(fd, reinterpret_cast<const char*>(block.data()), got)) {
-            error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+            error = "cannot write " + QuotedName(path) + ": " + std::strerror(errno);
             ok = false;
             break;
         }
@@ -188,7 +186,7 @@ bool CopyPackFile(const std::string& dosName, const std::string& path, uint64_t&
     }
     pc::TryClose(f);
     if (close(fd) != 0 && ok) {
-        error = "cannot write " + Quoted(path) + ": " + std::strerror(errno);
+        error = "cannot write " + QuotedName(path) + ": " + std::strerror(errno);
         ok = false;
     }
     return ok;
@@ -305,7 +303,7 @@ std::string DoTune(const Plan& plan, size_t task, size_t t) {
     if (!copied) return record.Put(error).Framed();
     const std::string ogg = plan.site + "/" + TuneStem(tune) + ".ogg";
     int fd = CreateNew(ogg);
-    if (fd < 0) return record.Put("cannot write " + Quoted(ogg) + ": " + std::strerror(errno)).Framed();
+    if (fd < 0) return record.Put("cannot write " + QuotedName(ogg) + ": " + std::strerror(errno)).Framed();
     std::string why;
     bool encoded = WriteTuneOgg(module, fd, why);
     if (close(fd) != 0 && encoded) {
@@ -525,7 +523,7 @@ bool MakeSiteFolders(const std::string& site, std::string& error) {
     for (const char* folder : kSiteFolders) {
         std::string path = site + "/" + folder;
         if (mkdir(path.c_str(), 0777) != 0) {
-            error = "cannot make " + Quoted(path) + ": " + std::strerror(errno);
+            error = "cannot make " + QuotedName(path) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -557,7 +555,7 @@ int RunGallery(const std::string& name, ProgramMain main, std::span<const char* 
     // Beside OUTDIR, hidden, and only the user's until it takes OUTDIR's place.
     plan.site = DirectoryOf(out) + "/." + BaseOf(out) + ".gallery-" + std::to_string(getpid());
     if (mkdir(plan.site.c_str(), 0700) != 0) {
-        std::cerr << name << ": cannot make the gallery in " << Quoted(request.outDir) << ": " << std::strerror(errno)
+        std::cerr << name << ": cannot make the gallery in " << QuotedName(request.outDir) << ": " << std::strerror(errno)
                   << "\n";
         return kFailed;
     }
@@ -603,8 +601,8 @@ int RunGallery(const std::string& name, ProgramMain main, std::span<const char* 
     if (rename(plan.site.c_str(), out.c_str()) != 0) {
         int e = errno;
         if (e == ENOTEMPTY || e == EEXIST)
-            return fail(Quoted(request.outDir) + " is not empty: the gallery goes into a new or empty directory");
-        return fail("cannot make the gallery in " + Quoted(request.outDir) + ": " + std::strerror(e));
+            return fail(QuotedName(request.outDir) + " is not empty: the gallery goes into a new or empty directory");
+        return fail("cannot make the gallery in " + QuotedName(request.outDir) + ": " + std::strerror(e));
     }
     for (const std::string& line : leftOutTunes) std::cerr << name << ": " << line << "\n";
     if (!place.leftOut.empty()) std::cerr << name << ": " << place.leftOut << "\n";

@@ -27,20 +27,18 @@ constexpr int kFailed = 1;
 // The status of a run that waited for a key: a piece is shown without one.
 constexpr int kWaitedForKey = 124;
 
-std::string Quoted(const std::string& path) { return QuotedName(path); }
-
 // Why the piece cannot be shown before anything runs, or "": it must be a regular file that
 // can be read. The open never blocks (a pipe is refused by its type first).
 std::string WhyNotAPiece(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + Quoted(path);
-        return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+        if (errno == ENOENT || errno == ENOTDIR) return "no such file: " + QuotedName(path);
+        return "cannot open " + QuotedName(path) + ": " + std::strerror(errno);
     }
-    if (S_ISDIR(st.st_mode)) return Quoted(path) + " is a directory, not a piece";
-    if (!S_ISREG(st.st_mode)) return Quoted(path) + " is not a regular file";
+    if (S_ISDIR(st.st_mode)) return QuotedName(path) + " is a directory, not a piece";
+    if (!S_ISREG(st.st_mode)) return QuotedName(path) + " is not a regular file";
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+    if (fd < 0) return "cannot open " + QuotedName(path) + ": " + std::strerror(errno);
     close(fd);
     return "";
 }
@@ -59,7 +57,7 @@ bool StartsAsPng(int fd) {
 // the piece itself, and never a file of another kind, which arguments given the wrong way
 // round would otherwise lose.
 std::string WhyNotWritable(const std::string& path, const std::string& piece) {
-    const std::string refused = "cannot write " + Quoted(path) + ": ";
+    const std::string refused = "cannot write " + QuotedName(path) + ": ";
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return refused + std::strerror(EISDIR);
@@ -158,7 +156,7 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
     }
     const std::string directory = DirectoryOf(request.piece);
     if (chdir(directory.c_str()) != 0) {
-        std::cerr << name << ": cannot enter " << Quoted(directory) << ": " << std::strerror(errno) << "\n";
+        std::cerr << name << ": cannot enter " << QuotedName(directory) << ": " << std::strerror(errno) << "\n";
         return kFailed;
     }
 
@@ -169,7 +167,7 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
         std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
         DropMachine();
         if (!dosName) {
-            std::cerr << name << ": " << Quoted(request.piece) << " cannot be seen in its directory\n";
+            std::cerr << name << ": " << QuotedName(request.piece) << " cannot be seen in its directory\n";
             return kFailed;
         }
         config.pieceName = *dosName;
@@ -180,17 +178,17 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
     const int status = outcome.status;
 
     if (refused) {
-        std::cerr << name << ": " << Quoted(request.piece) << ": " << *refused << "\n";
+        std::cerr << name << ": " << QuotedName(request.piece) << ": " << *refused << "\n";
         return kFailed;
     }
     if (!shown) {
-        std::cerr << name << ": " << Quoted(request.piece) << " was not shown to its end (status " << status
+        std::cerr << name << ": " << QuotedName(request.piece) << " was not shown to its end (status " << status
                   << ")\n";
         return status != 0 ? status : kFailed;
     }
     if (request.output == PieceOutput::Print) {
         if (!shown->text) {
-            std::cerr << name << ": " << Quoted(request.piece) << " is a picture; --png writes it\n";
+            std::cerr << name << ": " << QuotedName(request.piece) << " is a picture; --png writes it\n";
             return kFailed;
         }
         return Print(name, *shown, request.colours);
