@@ -93,13 +93,6 @@ const char* PutGifOnScreen(const std::string& entry, bool& keyAfter) {
     GifWork().paletteBuffer.fill(0);
     LoadPalette(256);
 
-    // Shown from here to the key that ends the viewing, also when the program ends meanwhile.
-    struct PictureOnScreen {
-        explicit PictureOnScreen(const std::string& name) { pc::ShowingFile(name, {}, {}); }
-        ~PictureOnScreen() { pc::ShowingNothing(); }
-        PictureOnScreen(const PictureOnScreen&) = delete;
-        PictureOnScreen& operator=(const PictureOnScreen&) = delete;
-    } picture(entry);
     GifResult result;
     {
         std::unique_ptr<uint8_t[]> fileBuffer(new (std::nothrow) uint8_t[kGifFileBufferBytes]);
@@ -116,6 +109,14 @@ const char* PutGifOnScreen(const std::string& entry, bool& keyAfter) {
 }
 
 void ViewGif(const std::string& entry) {
+    // The picture is named from its viewing to the key that ends it, also when the program ends
+    // meanwhile.
+    struct PictureOnScreen {
+        explicit PictureOnScreen(const std::string& name) { pc::ShowingFile(name, {}, {}); }
+        ~PictureOnScreen() { pc::ShowingNothing(); }
+        PictureOnScreen(const PictureOnScreen&) = delete;
+        PictureOnScreen& operator=(const PictureOnScreen&) = delete;
+    } picture(entry);
     bool keyAfter = false;
     const char* failure = PutGifOnScreen(entry, keyAfter);
     if (failure && !keyAfter) return;
