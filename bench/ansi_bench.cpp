@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -93,7 +95,7 @@ std::string MakeDenseColour(size_t bytes) {
     return art;
 }
 
-constexpr int kRuns = 20;
+int kRuns = 20;
 
 double Ours(const fs::path& dir, const std::string& art) {
     std::ofstream(dir / "BENCH.ANS", std::ios::binary).write(art.data(), static_cast<std::streamsize>(art.size()));
@@ -134,7 +136,9 @@ double Vterm(const std::string& art) {
 
 }  // namespace
 
-int main() {
+// bench_ansi_bench [RUNS]: best of RUNS runs (20); fewer for a run under a profiler.
+int main(int argc, char** argv) {
+    if (argc > 1) kRuns = std::max(1, std::atoi(argv[1]));
     constexpr size_t kBytes = 1 << 20;
     struct File {
         const char* name;
