@@ -122,7 +122,7 @@ uint8_t NextDataByte() {
 struct LzwRun {
     uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
-    uint32_t codeSize = 0, nextCode = 0, codeLimit = 0;
+    uint32_t codeSize = 0, codeMask = 0, nextCode = 0, codeLimit = 0;
     int32_t oldCode = -1;
     uint32_t rowFill = 0, pixelsLeft = 0;
     // Data bytes taken from the work area's counts in advance: they lie in one sub-block and
@@ -174,7 +174,7 @@ inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
             } while (r.bitCount < width);
         }
     }
-    auto code = static_cast<uint32_t>(r.bitBuffer & ((1u << width) - 1));
+    auto code = static_cast<uint32_t>(r.bitBuffer) & r.codeMask;
     r.bitBuffer >>= width;
     r.bitCount -= width;
     return code;
@@ -206,6 +206,7 @@ void ResetCodeTable(LzwRun& r) {
     GifWorkArea& w = workArea;
     r.nextCode = w.clearCode + 2u;
     r.codeLimit = 2u * w.clearCode;
+    r.codeMask = r.codeLimit - 1;
 }
 
 // Defines the next entry as the string of prefix followed by the index last. A full table
@@ -223,6 +224,7 @@ inline void AddCode(LzwRun& r, GifCode* table, uint32_t prefix, uint8_t last) {
     if (r.nextCode == r.codeLimit && r.codeSize < 12) {
         ++r.codeSize;
         r.codeLimit *= 2;
+        r.codeMask = r.codeLimit - 1;
     }
 }
 
