@@ -217,7 +217,9 @@ void PutRow(uint16_t y, const uint8_t* row, uint16_t width) {
     auto offset = static_cast<uint16_t>(address & 0xFFFF);
     if (bank != GifWork().currentBank) MoveWindow(bank);
     if (count == 0) return;
-    if (uint32_t{offset} + info.bytesPerScanLine < 65536) {
+    // A row that ends within the window, up to its last byte, goes in one copy; only a row
+    // that goes on in the next bank is written a byte at a time.
+    if (uint32_t{offset} + count <= 65536) {
         pc::MoveToMemory(info.winASegment, offset, row, count);
         return;
     }
