@@ -220,8 +220,7 @@ inline void AddCode(LzwRun& r, GifCode* table, uint32_t prefix, uint8_t last) {
     entry.back = p.length % 8 == 0 ? static_cast<uint16_t>(prefix) : p.back;
     entry.length = static_cast<uint16_t>(p.length + 1);
     entry.first = p.first;
-    ++r.nextCode;
-    if (r.nextCode == r.codeLimit && r.codeSize < 12) {
+    if (++r.nextCode == r.codeLimit && r.codeSize < 12) [[unlikely]] {
         ++r.codeSize;
         r.codeLimit *= 2;
         r.codeMask = r.codeLimit - 1;
