@@ -123,7 +123,7 @@ struct LzwRun {
     uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
     uint32_t codeSize = 0, codeMask = 0, nextCode = 0, codeLimit = 0;
-    int32_t oldCode = -1;
+    uint32_t oldCode = 0;
     uint32_t rowFill = 0, pixelsLeft = 0;
     // Data bytes taken from the work area's counts in advance: they lie in one sub-block and
     // in the buffer, so they need no checks.
@@ -200,13 +200,17 @@ void SetRootCodes(uint32_t clearCode) {
     }
 }
 
-// An empty table: every entry from the clear code + 2 on counts as undefined, as nextCode
-// says, whatever it held before.
+// An empty table: every entry from the clear code + 2 on counts as undefined, whatever it held
+// before. The first code after it has no string before it, yet defines an entry like every
+// other code: the end code's, from the clear code's, which nothing ever reads as a string
+// (the end code ends the image before its entry is looked at). So nextCode starts at the end
+// code and the loop needs no test for a first code.
 void ResetCodeTable(LzwRun& r) {
     GifWorkArea& w = workArea;
-    r.nextCode = w.clearCode + 2u;
+    r.nextCode = w.endCode;
     r.codeLimit = 2u * w.clearCode;
     r.codeMask = r.codeLimit - 1;
+    r.oldCode = w.clearCode;
 }
 
 // Defines the next entry as the string of prefix followed by the index last. A full table
@@ -322,7 +326,6 @@ void DecodeImage(int minCodeSize) {
     r.codeSize = minCodeSize + 1u;
     SetRootCodes(w.clearCode);
     ResetCodeTable(r);
-    r.oldCode = -1;
     r.pixelsLeft = w.imageWidth;
     r.rowFill = 0;
     const uint32_t clearCode = w.clearCode, endCode = w.endCode;
@@ -335,7 +338,6 @@ void DecodeImage(int minCodeSize) {
             if (code == endCode) break;
             ResetCodeTable(r);
             r.codeSize = minCodeSize + 1u;
-            r.oldCode = -1;
             continue;
         }
         // The code's entry is copied before the next one is defined, so that its fields
@@ -343,17 +345,17 @@ void DecodeImage(int minCodeSize) {
         GifCode entry;
         if (code < r.nextCode) [[likely]] {
             entry = table[code];
-            if (r.oldCode >= 0) AddCode(r, table, static_cast<uint32_t>(r.oldCode), entry.first);
+            AddCode(r, table, r.oldCode, entry.first);
         } else {
             // Only the entry about to be defined may come undefined, and only after another
-            // code: its string is the previous one followed by its own first index.
-            if (code != r.nextCode || r.oldCode < 0) throw BrokenData{};
-            auto old = static_cast<uint32_t>(r.oldCode);
-            AddCode(r, table, old, table[old].first);
+            // code (after a clear code that entry is the end code's): its string is the
+            // previous one followed by its own first index.
+            if (code != r.nextCode) throw BrokenData{};
+            AddCode(r, table, r.oldCode, table[r.oldCode].first);
             entry = table[code];
         }
         if (drawn) EmitString(r, table, code, entry);
-        r.oldCode = static_cast<int32_t>(code);
+        r.oldCode = code;
     }
     ReturnSpareBytes(r);
     ReturnRun(r);
@@ -362,7 +364,7 @@ void DecodeImage(int minCodeSize) {
     w.codeSize = static_cast<uint16_t>(r.codeSize);
     w.nextCode = static_cast<uint16_t>(r.nextCode);
     w.codeLimit = static_cast<uint16_t>(r.codeLimit);
-    w.oldCode = r.oldCode;
+    w.oldCode = static_cast<int32_t>(r.oldCode);
     w.rowFill = static_cast<uint16_t>(r.rowFill);
     w.pixelsLeft = static_cast<uint16_t>(r.pixelsLeft);
     SkipImageData();
