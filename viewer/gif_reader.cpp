@@ -292,7 +292,8 @@ void PutPixel(LzwRun& r, const uint8_t* pixels, size_t count) {
 
 // The string of a code into the row. It goes straight into the row buffer when it ends within
 // the row and the buffer, else through the string buffer, a piece to each row it reaches. A
-// string of up to 8 indices is written from the copy of its entry the caller holds.
+// string of up to 8 indices is written from the copy of its entry the caller holds. An image
+// of no width has no room for any string, so it is tested for only on the slow way.
 inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
     GifWorkArea& w = workArea;
     uint32_t length = entry.length;
@@ -309,6 +310,7 @@ inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const Gif
         if (r.pixelsLeft == 0) FinishRow(r);
         return;
     }
+    if (w.imageWidth == 0) return;  // an image of no width is decoded but not drawn
     WriteString(table, code, w.stringBuffer.data());
     PutPixel(r, w.stringBuffer.data(), length);
 }
@@ -330,7 +332,6 @@ void DecodeImage(int minCodeSize) {
     r.rowFill = 0;
     const uint32_t clearCode = w.clearCode, endCode = w.endCode;
     GifCode* const table = w.codes.data();
-    bool drawn = w.imageWidth != 0;
     ReserveRun(r);
     for (;;) {
         uint32_t code = ReadCode(r, r.codeSize);
@@ -354,7 +355,7 @@ void DecodeImage(int minCodeSize) {
             AddCode(r, table, r.oldCode, table[r.oldCode].first);
             entry = table[code];
         }
-        if (drawn) EmitString(r, table, code, entry);
+        EmitString(r, table, code, entry);
         r.oldCode = code;
     }
     ReturnSpareBytes(r);

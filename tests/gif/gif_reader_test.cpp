@@ -245,6 +245,8 @@ TEST_F(GifReaderTest, HeaderAndBlockRules) {
         {"code size 255", [](gw::Gif& g) { FirstImage(g).codeSizeByte = 255; }, viewer::kGifBrokenData, false},
         {"a zero-length sub-block before the end code",
          [](gw::Gif& g) { FirstImage(g).lzw.endCode = false; }, viewer::kGifBrokenData, true},
+        {"an image of no width: its codes are read, nothing is drawn",
+         [](gw::Gif& g) { FirstImage(g).width = 0; }, viewer::kGifOk, false},
     };
     int files = OpenFileCount();
     for (const Case& c : cases) {
