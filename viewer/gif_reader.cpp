@@ -118,7 +118,8 @@ uint8_t NextDataByte() {
 // The counters the decoding of one image touches for every code. They are kept in a local
 // of DecodeImage rather than in the work area, so that they can stay in registers: the
 // pixel stores could otherwise alias any byte of the work area. The work area gets them back
-// when the image ends.
+// when the image ends. For the same reason the local's address is never handed to a function
+// that is not inlined (those below take and give values), or it would live in memory.
 struct LzwRun {
     uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
@@ -131,32 +132,39 @@ struct LzwRun {
     uint32_t run = 0;
 };
 
-void ReserveRun(LzwRun& r) {
+struct DataRun {
+    const uint8_t* next;
+    uint32_t left;
+};
+
+// Takes the bytes that are both in the current sub-block and in the buffer.
+DataRun ReserveRun() {
     GifWorkArea& w = workArea;
-    r.run = static_cast<uint32_t>(std::min<size_t>(w.blockLeft, w.bufferLeft));
-    r.next = w.fileBuffer + (w.bufferFill - w.bufferLeft);
-    w.blockLeft = static_cast<uint16_t>(w.blockLeft - r.run);
-    w.bufferLeft -= r.run;
+    auto left = static_cast<uint32_t>(std::min<size_t>(w.blockLeft, w.bufferLeft));
+    DataRun run{w.fileBuffer + (w.bufferFill - w.bufferLeft), left};
+    w.blockLeft = static_cast<uint16_t>(w.blockLeft - left);
+    w.bufferLeft -= left;
+    return run;
 }
 
-void ReturnRun(LzwRun& r) {
-    GifWorkArea& w = workArea;
-    w.blockLeft = static_cast<uint16_t>(w.blockLeft + r.run);
-    w.bufferLeft += r.run;
-    r.run = 0;
+[[gnu::always_inline]] inline void TakeRun(LzwRun& r) {
+    DataRun run = ReserveRun();
+    r.next = run.next;
+    r.run = run.left;
 }
 
-uint8_t NextDataByteSlow(LzwRun& r) {
-    uint8_t b = NextDataByte();
-    ReserveRun(r);
-    return b;
+// Gives the bytes of the run not read back to the work area's counts.
+void ReturnRun(uint32_t left) {
+    GifWorkArea& w = workArea;
+    w.blockLeft = static_cast<uint16_t>(w.blockLeft + left);
+    w.bufferLeft += left;
 }
 
 // Codes come low bit first. With 8 bytes or more left in the run, one 8-byte load tops the
 // bit buffer up with as many whole bytes as it holds; nearer the run's end bytes come one at a
 // time as the code needs them, so the reader leaves a sub-block only for a code that goes on
 // in the next one, and never reads past the end code into the next block.
-inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
+[[gnu::always_inline]] inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
     if (r.bitCount < width) {
         if (r.run >= 8) [[likely]] {
             uint64_t word;
@@ -168,7 +176,14 @@ inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
             r.run -= take;
         } else {
             do {
-                uint8_t b = r.run > 0 ? (--r.run, *r.next++) : NextDataByteSlow(r);
+                uint8_t b;
+                if (r.run > 0) {
+                    --r.run;
+                    b = *r.next++;
+                } else {
+                    b = NextDataByte();
+                    TakeRun(r);
+                }
                 r.bitBuffer |= uint64_t{b} << r.bitCount;
                 r.bitCount += 8;
             } while (r.bitCount < width);
@@ -183,7 +198,7 @@ inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
 // After the end code: the whole bytes still in the bit buffer go back to the run. A byte
 // taken alone always went into the code that needed it, so whole spare bytes can only be the
 // last ones of the latest 8-byte load, which lie just behind the run's next byte.
-void ReturnSpareBytes(LzwRun& r) {
+[[gnu::always_inline]] inline void ReturnSpareBytes(LzwRun& r) {
     uint32_t spare = r.bitCount / 8;
     r.next -= spare;
     r.run += spare;
@@ -205,7 +220,7 @@ void SetRootCodes(uint32_t clearCode) {
 // other code: the end code's, from the clear code's, which nothing ever reads as a string
 // (the end code ends the image before its entry is looked at). So nextCode starts at the end
 // code and the loop needs no test for a first code.
-void ResetCodeTable(LzwRun& r) {
+[[gnu::always_inline]] inline void ResetCodeTable(LzwRun& r) {
     GifWorkArea& w = workArea;
     r.nextCode = w.endCode;
     r.codeLimit = 2u * w.clearCode;
@@ -215,7 +230,7 @@ void ResetCodeTable(LzwRun& r) {
 
 // Defines the next entry as the string of prefix followed by the index last. A full table
 // stays as it is: later codes are read against it unchanged.
-inline void AddCode(LzwRun& r, GifCode* table, uint32_t prefix, uint8_t last) {
+[[gnu::always_inline]] inline void AddCode(LzwRun& r, GifCode* table, uint32_t prefix, uint8_t last) {
     uint32_t e = r.nextCode;
     if (e >= kGifCodeTableSize) return;
     const GifCode& p = table[prefix];
@@ -251,16 +266,9 @@ inline void WriteString(const GifCode* table, uint32_t code, uint8_t* out) {
     }
 }
 
-// The row is complete: draw it and choose the next one. Rows past the last pass of an
-// interlaced image are dropped, so its excess data cannot paint over the picture.
-void FinishRow(LzwRun& r) {
+// The row after the one just drawn, in the order of the passes for an interlaced image.
+void ChooseNextRow() {
     GifWorkArea& w = workArea;
-    bool beyondImage = w.interlaced && w.rowY >= w.imageHeight;
-    if (!beyondImage && w.rowY < kRowLimit)
-        PutRow(static_cast<uint16_t>(w.rowY), w.rowBuffer.data(),
-               static_cast<uint16_t>(std::min<size_t>(w.imageWidth, kGifRowBufferBytes)));
-    r.rowFill = 0;
-    r.pixelsLeft = w.imageWidth;
     if (!w.interlaced) {
         if (w.rowY < kRowLimit) ++w.rowY;
         return;
@@ -272,29 +280,48 @@ void FinishRow(LzwRun& r) {
     }
 }
 
+// Where the next pixel goes in the row.
+struct RowPlace {
+    uint32_t rowFill, pixelsLeft;
+};
+
+// The row is complete: draw it and choose the next one; the next pixel starts it. Rows past
+// the last pass of an interlaced image are dropped, so its excess data cannot paint over the
+// picture.
+[[nodiscard]] RowPlace FinishRow() {
+    GifWorkArea& w = workArea;
+    bool beyondImage = w.interlaced && w.rowY >= w.imageHeight;
+    if (!beyondImage && w.rowY < kRowLimit)
+        PutRow(static_cast<uint16_t>(w.rowY), w.rowBuffer.data(),
+               static_cast<uint16_t>(std::min<size_t>(w.imageWidth, kGifRowBufferBytes)));
+    ChooseNextRow();
+    return {0, w.imageWidth};
+}
+
 // Places pixels into the row; pixels right of the row buffer are counted but not kept (no
 // screen is that wide).
-void PutPixel(LzwRun& r, const uint8_t* pixels, size_t count) {
+[[nodiscard]] RowPlace PutPixel(RowPlace at, const uint8_t* pixels, size_t count) {
     GifWorkArea& w = workArea;
     while (count > 0) {
-        size_t take = std::min<size_t>(count, r.pixelsLeft);
-        if (r.rowFill < kGifRowBufferBytes) {
-            size_t kept = std::min(take, kGifRowBufferBytes - r.rowFill);
-            std::memcpy(&w.rowBuffer[r.rowFill], pixels, kept);
+        size_t take = std::min<size_t>(count, at.pixelsLeft);
+        if (at.rowFill < kGifRowBufferBytes) {
+            size_t kept = std::min(take, kGifRowBufferBytes - at.rowFill);
+            std::memcpy(&w.rowBuffer[at.rowFill], pixels, kept);
         }
-        r.rowFill += static_cast<uint32_t>(take);
-        r.pixelsLeft -= static_cast<uint32_t>(take);
+        at.rowFill += static_cast<uint32_t>(take);
+        at.pixelsLeft -= static_cast<uint32_t>(take);
         pixels += take;
         count -= take;
-        if (r.pixelsLeft == 0) FinishRow(r);
+        if (at.pixelsLeft == 0) at = FinishRow();
     }
+    return at;
 }
 
 // The string of a code into the row. It goes straight into the row buffer when it ends within
 // the row and the buffer, else through the string buffer, a piece to each row it reaches. A
 // string of up to 8 indices is written from the copy of its entry the caller holds. An image
 // of no width has no room for any string, so it is tested for only on the slow way.
-inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
+[[gnu::always_inline]] inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
     GifWorkArea& w = workArea;
     uint32_t length = entry.length;
     if (length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes) [[likely]] {
@@ -307,12 +334,18 @@ inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const Gif
         }
         r.rowFill += length;
         r.pixelsLeft -= length;
-        if (r.pixelsLeft == 0) FinishRow(r);
+        if (r.pixelsLeft == 0) [[unlikely]] {
+            RowPlace at = FinishRow();
+            r.rowFill = at.rowFill;
+            r.pixelsLeft = at.pixelsLeft;
+        }
         return;
     }
     if (w.imageWidth == 0) return;  // an image of no width is decoded but not drawn
     WriteString(table, code, w.stringBuffer.data());
-    PutPixel(r, w.stringBuffer.data(), length);
+    RowPlace at = PutPixel({r.rowFill, r.pixelsLeft}, w.stringBuffer.data(), length);
+    r.rowFill = at.rowFill;
+    r.pixelsLeft = at.pixelsLeft;
 }
 
 void DecodeImage(int minCodeSize) {
@@ -332,7 +365,7 @@ void DecodeImage(int minCodeSize) {
     r.rowFill = 0;
     const uint32_t clearCode = w.clearCode, endCode = w.endCode;
     GifCode* const table = w.codes.data();
-    ReserveRun(r);
+    TakeRun(r);
     for (;;) {
         uint32_t code = ReadCode(r, r.codeSize);
         if (code - clearCode < 2) [[unlikely]] {  // the clear code or the end code
@@ -359,7 +392,7 @@ void DecodeImage(int minCodeSize) {
         r.oldCode = code;
     }
     ReturnSpareBytes(r);
-    ReturnRun(r);
+    ReturnRun(r.run);
     w.bitBuffer = static_cast<uint32_t>(r.bitBuffer);
     w.bitCount = static_cast<uint16_t>(r.bitCount);
     w.codeSize = static_cast<uint16_t>(r.codeSize);
