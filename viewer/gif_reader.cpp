@@ -123,9 +123,12 @@ uint8_t NextDataByte() {
 struct LzwRun {
     uint64_t bitBuffer = 0;
     uint32_t bitCount = 0;
-    uint32_t codeSize = 0, codeMask = 0, nextCode = 0, codeLimit = 0;
+    uint32_t codeSize = 0, codeMask = 0, nextCode = 0;  // codes wider than codeSize begin at codeMask + 1
     uint32_t oldCode = 0;
-    uint32_t rowFill = 0, pixelsLeft = 0;
+    uint32_t rowFill = 0;
+    // For the whole image: its width, and the row fill up to which a string can go straight into
+    // the row buffer (the width or the buffer's size, whichever is less).
+    uint32_t rowWidth = 0, straightLimit = 0;
     // Data bytes taken from the work area's counts in advance: they lie in one sub-block and
     // in the buffer, so they need no checks.
     const uint8_t* next = nullptr;
@@ -223,8 +226,7 @@ void SetRootCodes(uint32_t clearCode) {
 [[gnu::always_inline]] inline void ResetCodeTable(LzwRun& r) {
     GifWorkArea& w = workArea;
     r.nextCode = w.endCode;
-    r.codeLimit = 2u * w.clearCode;
-    r.codeMask = r.codeLimit - 1;
+    r.codeMask = 2u * w.clearCode - 1;
     r.oldCode = w.clearCode;
 }
 
@@ -239,10 +241,9 @@ void SetRootCodes(uint32_t clearCode) {
     entry.back = p.length % 8 == 0 ? static_cast<uint16_t>(prefix) : p.back;
     entry.length = static_cast<uint16_t>(p.length + 1);
     entry.first = p.first;
-    if (++r.nextCode == r.codeLimit && r.codeSize < 12) [[unlikely]] {
+    if (++r.nextCode > r.codeMask && r.codeSize < 12) [[unlikely]] {
         ++r.codeSize;
-        r.codeLimit *= 2;
-        r.codeMask = r.codeLimit - 1;
+        r.codeMask = 2 * r.codeMask + 1;
     }
 }
 
@@ -324,7 +325,8 @@ struct RowPlace {
 [[gnu::always_inline]] inline void EmitString(LzwRun& r, const GifCode* table, uint32_t code, const GifCode& entry) {
     GifWorkArea& w = workArea;
     uint32_t length = entry.length;
-    if (length <= r.pixelsLeft && r.rowFill + length <= kGifRowBufferBytes) [[likely]] {
+    uint32_t end = r.rowFill + length;
+    if (end <= r.straightLimit) [[likely]] {
         uint8_t* out = &w.rowBuffer[r.rowFill];
         if (length <= 8) {
             uint64_t word = entry.tail >> (64 - 8 * length);
@@ -332,20 +334,13 @@ struct RowPlace {
         } else {
             WriteString(table, code, out);
         }
-        r.rowFill += length;
-        r.pixelsLeft -= length;
-        if (r.pixelsLeft == 0) [[unlikely]] {
-            RowPlace at = FinishRow();
-            r.rowFill = at.rowFill;
-            r.pixelsLeft = at.pixelsLeft;
-        }
+        r.rowFill = end;
+        if (end == r.rowWidth) [[unlikely]] r.rowFill = FinishRow().rowFill;
         return;
     }
-    if (w.imageWidth == 0) return;  // an image of no width is decoded but not drawn
+    if (r.rowWidth == 0) return;  // an image of no width is decoded but not drawn
     WriteString(table, code, w.stringBuffer.data());
-    RowPlace at = PutPixel({r.rowFill, r.pixelsLeft}, w.stringBuffer.data(), length);
-    r.rowFill = at.rowFill;
-    r.pixelsLeft = at.pixelsLeft;
+    r.rowFill = PutPixel({r.rowFill, r.rowWidth - r.rowFill}, w.stringBuffer.data(), length).rowFill;
 }
 
 void DecodeImage(int minCodeSize) {
@@ -361,7 +356,8 @@ void DecodeImage(int minCodeSize) {
     r.codeSize = minCodeSize + 1u;
     SetRootCodes(w.clearCode);
     ResetCodeTable(r);
-    r.pixelsLeft = w.imageWidth;
+    r.rowWidth = w.imageWidth;
+    r.straightLimit = static_cast<uint32_t>(std::min<size_t>(w.imageWidth, kGifRowBufferBytes));
     r.rowFill = 0;
     const uint32_t clearCode = w.clearCode, endCode = w.endCode;
     GifCode* const table = w.codes.data();
@@ -397,10 +393,10 @@ void DecodeImage(int minCodeSize) {
     w.bitCount = static_cast<uint16_t>(r.bitCount);
     w.codeSize = static_cast<uint16_t>(r.codeSize);
     w.nextCode = static_cast<uint16_t>(r.nextCode);
-    w.codeLimit = static_cast<uint16_t>(r.codeLimit);
+    w.codeLimit = static_cast<uint16_t>(r.codeMask + 1);
     w.oldCode = static_cast<int32_t>(r.oldCode);
     w.rowFill = static_cast<uint16_t>(r.rowFill);
-    w.pixelsLeft = static_cast<uint16_t>(r.pixelsLeft);
+    w.pixelsLeft = static_cast<uint16_t>(r.rowWidth - r.rowFill);
     SkipImageData();
     w.imageDone = true;
 }
