@@ -129,10 +129,10 @@ struct LzwRun {
     // For the whole image: its width, and the row fill up to which a string can go straight into
     // the row buffer (the width or the buffer's size, whichever is less).
     uint32_t rowWidth = 0, straightLimit = 0;
-    // Data bytes taken from the work area's counts in advance: they lie in one sub-block and
-    // in the buffer, so they need no checks.
+    // The data bytes from next up to end, taken from the work area's counts in advance: they
+    // lie in one sub-block and in the buffer, so they need no checks.
     const uint8_t* next = nullptr;
-    uint32_t run = 0;
+    const uint8_t* end = nullptr;
 };
 
 struct DataRun {
@@ -153,7 +153,7 @@ DataRun ReserveRun() {
 [[gnu::always_inline]] inline void TakeRun(LzwRun& r) {
     DataRun run = ReserveRun();
     r.next = run.next;
-    r.run = run.left;
+    r.end = run.next + run.left;
 }
 
 // Gives the bytes of the run not read back to the work area's counts.
@@ -169,19 +169,17 @@ void ReturnRun(uint32_t left) {
 // in the next one, and never reads past the end code into the next block.
 [[gnu::always_inline]] inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
     if (r.bitCount < width) {
-        if (r.run >= 8) [[likely]] {
+        if (r.end - r.next >= 8) [[likely]] {
             uint64_t word;
             std::memcpy(&word, r.next, 8);
             uint32_t take = (63 - r.bitCount) / 8;  // 6 or 7 bytes: the buffer had fewer than 12 bits
             r.bitBuffer |= (word & ((uint64_t{1} << (8 * take)) - 1)) << r.bitCount;
             r.bitCount += 8 * take;
             r.next += take;
-            r.run -= take;
         } else {
             do {
                 uint8_t b;
-                if (r.run > 0) {
-                    --r.run;
+                if (r.next < r.end) {
                     b = *r.next++;
                 } else {
                     b = NextDataByte();
@@ -204,7 +202,6 @@ void ReturnRun(uint32_t left) {
 [[gnu::always_inline]] inline void ReturnSpareBytes(LzwRun& r) {
     uint32_t spare = r.bitCount / 8;
     r.next -= spare;
-    r.run += spare;
     r.bitCount -= 8 * spare;
     r.bitBuffer &= (uint64_t{1} << r.bitCount) - 1;
 }
@@ -388,7 +385,7 @@ void DecodeImage(int minCodeSize) {
         r.oldCode = code;
     }
     ReturnSpareBytes(r);
-    ReturnRun(r.run);
+    ReturnRun(static_cast<uint32_t>(r.end - r.next));
     w.bitBuffer = static_cast<uint32_t>(r.bitBuffer);
     w.bitCount = static_cast<uint16_t>(r.bitCount);
     w.codeSize = static_cast<uint16_t>(r.codeSize);
