@@ -166,14 +166,16 @@ void ReturnRun(uint32_t left) {
 // Codes come low bit first. With 8 bytes or more left in the run, one 8-byte load tops the
 // bit buffer up with as many whole bytes as it holds; nearer the run's end bytes come one at a
 // time as the code needs them, so the reader leaves a sub-block only for a code that goes on
-// in the next one, and never reads past the end code into the next block.
+// in the next one, and never reads past the end code into the next block. The load's bits
+// above the whole bytes taken are the low bits of the run's next byte, always within the run;
+// the next load or byte puts the same bits in the same place, so they are left there.
 [[gnu::always_inline]] inline uint32_t ReadCode(LzwRun& r, uint32_t width) {
     if (r.bitCount < width) {
         if (r.end - r.next >= 8) [[likely]] {
             uint64_t word;
             std::memcpy(&word, r.next, 8);
             uint32_t take = (63 - r.bitCount) / 8;  // 6 or 7 bytes: the buffer had fewer than 12 bits
-            r.bitBuffer |= (word & ((uint64_t{1} << (8 * take)) - 1)) << r.bitCount;
+            r.bitBuffer |= word << r.bitCount;
             r.bitCount += 8 * take;
             r.next += take;
         } else {

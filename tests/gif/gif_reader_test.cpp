@@ -46,6 +46,9 @@ TEST_F(GifReaderTest, PicturesComeBackIndexForIndex) {
         {"clear code every 50 codes", 16, 0, 100, 40, [](int x, int y) { return Noise(x, y) % 16; }, {50, false, true}, 255, 0x13},
         {"full table, then codes without a clear", 256, 0, 320, 200, Noise, {0, true, true}, 255, 0x13},
         {"sub-blocks of one byte", 256, 0, 90, 30, Noise, {}, 1, 0x13},
+        // Word loads that end a few bytes before a sub-block's end, then bytes one at a time.
+        {"sub-blocks of 9 bytes", 256, 0, 90, 30, Noise, {}, 9, 0x13},
+        {"sub-blocks of 13 bytes, 5-bit codes", 16, 0, 90, 30, [](int x, int y) { return Noise(x, y) % 16; }, {}, 13, 0x13},
         {"long runs: strings of many pixels", 4, 0, 320, 200, [](int x, int y) { return (x / 80 + y / 50) % 4; }, {}, 255, 0x13},
         {"several buffer fills, across banks", 256, 0, 640, 480, Noise, {}, 255, 0x101},
     };
