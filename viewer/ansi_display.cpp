@@ -28,6 +28,7 @@ using pc::colour::kBlink;
 using pc::key::kEsc;  // the byte that starts a sequence
 constexpr size_t kMaxParams = 255;
 constexpr size_t kMaxText = 255;  // a text, and a piece of a line read at once
+constexpr size_t kFastPiece = 4096;  // a piece of a line read at once at FAST
 constexpr uint8_t kIntensity = 0x08;
 constexpr uint32_t kLinePauseMs[] = {0, 20, 75};  // FAST, MEDiUM, SLOW
 
@@ -406,10 +407,16 @@ bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whil
     PieceOnScreen piece(fileName);
     uint8_t speed = Settings().DisplaySpeed;
     uint32_t pauseMs = speed < std::size(kLinePauseMs) ? kLinePauseMs[speed] : 0;
-    char bytes[kMaxText];
+    // A line is read in pieces of at most kMaxText characters, with the pause after each. At
+    // FAST there is no pause, and the interpreter leaves the same whatever the pieces (a
+    // sequence or a run cut between two is taken up where it was cut), so a piece there is as
+    // long as the buffer: a line of dense colour is not cut two or three times, mostly inside
+    // a sequence, which then goes the general way.
+    char bytes[kFastPiece];
+    const size_t pieceLength = pauseMs > 0 ? kMaxText : kFastPiece;
     while (!pc::Eof(file)) {
         while (!pc::Eoln(file)) {
-            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, kMaxText)));
+            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, pieceLength)));
             if (pauseMs > 0) pc::Delay(pauseMs);
         }
         pc::SkipLine(file);
