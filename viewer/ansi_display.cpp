@@ -316,6 +316,11 @@ void AnsiWrite(std::string_view text) {
             if (text.size() > 2 && text[1] == '[') {
                 if (size_t length = ColourChange(a, text, attr)) {
                     text.remove_prefix(length);
+                    // Glyphs most often follow: they go at once, without going round.
+                    if (size_t run = GlyphRun(text); run > 0) {
+                        pc::WriteGlyphs(text.substr(0, run), attr);
+                        text.remove_prefix(run);
+                    }
                     continue;
                 }
                 Numbers numbers;
