@@ -28,6 +28,7 @@ using pc::colour::kBlink;
 using pc::key::kEsc;  // the byte that starts a sequence
 constexpr size_t kMaxParams = 255;
 constexpr size_t kMaxText = 255;  // a text, and a piece of a line read at once
+constexpr size_t kFastPiece = 4096;  // a piece of a line read at once at FAST
 constexpr uint8_t kIntensity = 0x08;
 constexpr uint32_t kLinePauseMs[] = {0, 20, 75};  // FAST, MEDiUM, SLOW
 
@@ -124,35 +125,6 @@ uint8_t ApplyRendition(uint8_t attr, int value) {
 // the general way.
 constexpr size_t kShortColourParams = 32;
 
-// The length of the parameters of "ESC [ params m" at the start of text, when they are
-// short and only digits and semicolons before the m, all in this piece: a plain colour
-// change. Anything else gives npos.
-size_t ColourParams(std::string_view text) {
-    const size_t limit = std::min(text.size(), 2 + kShortColourParams);
-    for (size_t i = 2; i < limit; ++i) {
-        if (text[i] == 'm') return i - 2;
-        if (!Numbers::IsParameter(static_cast<uint8_t>(text[i]))) return std::string_view::npos;
-    }
-    return std::string_view::npos;
-}
-
-// Each number of a colour change's parameters (digits and semicolons), as Numbers reads them:
-// a number ends at a semicolon, the last is there unless a semicolon ends the parameters, and
-// none at all is a single 0.
-template <typename Take>
-void EachNumber(std::string_view params, Take take) {
-    int value = 0;
-    for (char ch : params) {
-        if (ch == ';') {
-            take(value);
-            value = 0;
-        } else {
-            value = std::min(value * 10 + (ch - '0'), 32767);
-        }
-    }
-    if (params.empty() || params.back() != ';') take(value);
-}
-
 // A plain colour change at the start of text (ESC [ comes first), applied as RunCommand would
 // apply it; gives its length, or 0 with nothing changed for any other sequence. One whose
 // parameters and m lie in the 8 bytes after ESC [ is looked up by those bytes among the ones
@@ -180,22 +152,41 @@ size_t ColourChange(AnsiInterpreter& a, std::string_view text, uint8_t& attr) {
             }
         }
     }
-    size_t length = ColourParams(text);
-    if (length == std::string_view::npos) return 0;
-    const std::string_view params = text.substr(2, length);
-    EachNumber(params, [&attr](int value) { attr = ApplyRendition(attr, value); });
-    if (slot && length + 1 == keyBytes) {
-        Rendition change;
-        bool swaps = false;
-        EachNumber(params, [&](int value) {
-            if (value == 7) swaps = true;
-            if (value >= static_cast<int>(kRenditions.size()) || value == 7) return;
-            const Rendition& r = kRenditions[static_cast<size_t>(value)];
-            change = {static_cast<uint8_t>(change.keep & r.keep), static_cast<uint8_t>((change.set & r.keep) | r.set)};
-        });
-        if (!swaps) *slot = {key, change.keep, change.set};
+    // Not met before: the parameters are read once, each number applied to a copy of the
+    // attribute and folded into what the change keeps and sets; anything but digits and
+    // semicolons before the m, or no m within reach, leaves the attribute as it was.
+    const size_t limit = std::min(text.size(), 2 + kShortColourParams);
+    uint8_t changed = attr;
+    Rendition change;
+    bool swaps = false;
+    auto take = [&](int value) {
+        changed = ApplyRendition(changed, value);
+        if (value == 7) swaps = true;
+        if (value >= static_cast<int>(kRenditions.size()) || value == 7) return;
+        const Rendition& r = kRenditions[static_cast<size_t>(value)];
+        change = {static_cast<uint8_t>(change.keep & r.keep), static_cast<uint8_t>((change.set & r.keep) | r.set)};
+    };
+    int value = 0;
+    size_t i = 2;
+    for (; i < limit && text[i] != 'm'; ++i) {
+        unsigned d = static_cast<uint8_t>(text[i]) - static_cast<unsigned>('0');
+        if (d < 10) {
+            value = std::min(value * 10 + static_cast<int>(d), 32767);
+        } else if (text[i] == ';') {
+            take(value);
+            value = 0;
+        } else {
+            return 0;
+        }
     }
-    return length + 3;
+    if (i == limit) return 0;
+    // A number ends at a semicolon, the last is there unless a semicolon ends the parameters,
+    // and none at all is a single 0.
+    if (i == 2 || text[i - 1] != ';') take(value);
+    attr = changed;
+    // A slot means the m was among the 8 bytes, and it is the m found here.
+    if (slot && !swaps) *slot = {key, change.keep, change.set};
+    return i + 1;
 }
 
 // Runs the command of a final character; any other character does nothing.
@@ -325,6 +316,11 @@ void AnsiWrite(std::string_view text) {
             if (text.size() > 2 && text[1] == '[') {
                 if (size_t length = ColourChange(a, text, attr)) {
                     text.remove_prefix(length);
+                    // Glyphs most often follow: they go at once, without going round.
+                    if (size_t run = GlyphRun(text); run > 0) {
+                        pc::WriteGlyphs(text.substr(0, run), attr);
+                        text.remove_prefix(run);
+                    }
                     continue;
                 }
                 Numbers numbers;
@@ -416,10 +412,16 @@ bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whil
     PieceOnScreen piece(fileName);
     uint8_t speed = Settings().DisplaySpeed;
     uint32_t pauseMs = speed < std::size(kLinePauseMs) ? kLinePauseMs[speed] : 0;
-    char bytes[kMaxText];
+    // A line is read in pieces of at most kMaxText characters, with the pause after each. At
+    // FAST there is no pause, and the interpreter leaves the same whatever the pieces (a
+    // sequence or a run cut between two is taken up where it was cut), so a piece there is as
+    // long as the buffer: a line of dense colour is not cut two or three times, mostly inside
+    // a sequence, which then goes the general way.
+    char bytes[kFastPiece];
+    const size_t pieceLength = pauseMs > 0 ? kMaxText : kFastPiece;
     while (!pc::Eof(file)) {
         while (!pc::Eoln(file)) {
-            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, kMaxText)));
+            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, pieceLength)));
             if (pauseMs > 0) pc::Delay(pauseMs);
         }
         pc::SkipLine(file);

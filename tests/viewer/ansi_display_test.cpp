@@ -556,7 +556,9 @@ TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
     };
     // Sequences of every kind (homes and clears rare, so that the bottom rows are reached),
     // stray escapes and controls, runs of letters, and whole 80-column rows as text art is
-    // drawn, which end on the bottom-right cell.
+    // drawn, which end on the bottom-right cell. Every other file is shown at MEDiUM, where a
+    // line is read in pieces of 255 that cut sequences and runs; at FAST a line is read whole
+    // up to 4096 characters, and some lines are longer.
     const std::string finals = "mmmmmmCCCCABDsuKHfJ?x";
     const std::string controls = "\t\f\b\n\a\x01\x1b";
     std::mt19937 random(2718);
@@ -571,7 +573,7 @@ TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
             std::string line;
             uint32_t kind = random() % 8;
             if (kind == 1) line = std::string(80, 'r');
-            size_t length = kind == 0 ? 200 + random() % 400 : kind == 1 ? 0 : random() % 90;
+            size_t length = kind == 0 ? (file % 5 == 0 ? 4000 : 200) + random() % 400 : kind == 1 ? 0 : random() % 90;
             while (line.size() < length) {
                 uint32_t r = random() % 16;
                 if (r < 3) line += sequence();
@@ -588,6 +590,7 @@ TEST_F(AnsiFiles, RunsLeaveWhatSingleCharactersLeave) {
         for (const std::string& line : lines) bytes += line + "\r\n";
 
         Fresh();
+        viewer::Settings().DisplaySpeed = file % 2;
         Make("RUNS.ANS", bytes);
         Show("RUNS    .ANS");
         Outcome shown = outcome();
