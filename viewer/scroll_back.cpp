@@ -17,16 +17,16 @@ constexpr uint16_t kTextSegment = 0xB800;
 
 void KeepRow(ScrollBackState& state, const uint8_t* cells) {
     std::vector<ScreenRow>& rows = state.keptRows;
-    ScreenRow* row = nullptr;
     if (rows.size() < kKeptRowsMost) {
         // Room for all at the first row: the pages are only touched as rows come.
         if (rows.capacity() == 0) rows.reserve(kKeptRowsMost);
-        row = &rows.emplace_back();
-    } else {
-        row = &rows[state.oldestRow];
-        state.oldestRow = (state.oldestRow + 1) % kKeptRowsMost;
+        ScreenRow row;  // every byte is set here, so the new row is not cleared first
+        std::copy(cells, cells + kRowBytes, row.begin());
+        rows.push_back(row);
+        return;
     }
-    std::copy(cells, cells + row->size(), row->begin());
+    std::copy(cells, cells + kRowBytes, rows[state.oldestRow].begin());
+    state.oldestRow = (state.oldestRow + 1) % kKeptRowsMost;
 }
 
 // The whole piece as the prompt moves through it: the kept rows, oldest first, then the rows

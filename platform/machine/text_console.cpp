@@ -24,22 +24,17 @@ inline void SyncBiosCursor(Machine& m) {
 // A front end reading meanwhile sees a half-moved screen, as it would with the byte loop.
 static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
 
-// A plain copy for speed: see PC_PLAIN_VIDEO_COPY below.
+// A plain copy for speed: see PC_PLAIN_VIDEO_COPY below. The sink reads the top row where it
+// stands, since only this thread writes text memory; the new bottom row is blank cells in the
+// current attribute, put as words of four cells.
 __attribute__((no_sanitize("thread"))) void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
-    if (m.hooks.scrolledRow) {
-        uint8_t topRow[kScreenColumns * 2];
-        std::memcpy(topRow, static_cast<const void*>(base), sizeof topRow);
-        m.hooks.scrolledRow(topRow);
-    }
+    if (m.hooks.scrolledRow) m.hooks.scrolledRow(reinterpret_cast<const uint8_t*>(base));
     std::memmove(static_cast<void*>(base), static_cast<const void*>(base + kScreenColumns * 2),
                  (kScreenRows - 1) * kScreenColumns * 2);
-    uint8_t blankRow[kScreenColumns * 2];
-    for (int c = 0; c < kScreenColumns; ++c) {
-        blankRow[c * 2] = ' ';
-        blankRow[c * 2 + 1] = m.console.attr;
-    }
-    std::memcpy(static_cast<void*>(TextCell(m, 1, kScreenRows)), blankRow, sizeof blankRow);
+    const uint64_t blanks = (uint64_t{m.console.attr} << 8 | ' ') * 0x0001000100010001ULL;
+    auto* bottom = reinterpret_cast<unsigned char*>(TextCell(m, 1, kScreenRows));
+    for (int c = 0; c < kScreenColumns; c += 4) std::memcpy(bottom + c * 2, &blanks, sizeof blanks);
 }
 
 // Characters 7, 8, 10 and 13 move the cursor or ring; every other byte is a glyph.
