@@ -26,7 +26,7 @@ static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
 
 // A plain copy for speed: see PC_PLAIN_VIDEO_COPY below. The sink reads the top row where it
 // stands, since only this thread writes text memory; the new bottom row is blank cells in the
-// current attribute, put as words of four cells.
+// current attribute, put as words of four cells (first byte lowest).
 __attribute__((no_sanitize("thread"))) void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
     if (m.hooks.scrolledRow) m.hooks.scrolledRow(reinterpret_cast<const uint8_t*>(base));
@@ -283,26 +283,40 @@ void Write(std::string_view text) {
 
 void WriteGlyphs(std::string_view glyphs) { WriteGlyphs(glyphs, TheMachine().console.attr); }
 
+namespace {
+// WriteGlyphs when a pause is owed, or the glyphs may wrap or reach the corner.
+[[gnu::noinline]] void WriteGlyphsSlowly(Machine& m, std::string_view glyphs, uint8_t attr) {
+    CatchUp(m);
+    m.console.attr = attr;
+    WriteGlyphsAnywhere(m, glyphs);
+}
+}  // namespace
+
 void WriteGlyphs(std::string_view glyphs, uint8_t attr) {
     Machine& m = TheMachine();
-    CatchUp(m);
     TextConsole& c = m.console;
-    c.attr = attr;
     const size_t n = glyphs.size();
-    // The common case, a glyph or two between colour changes: they end before the row's last
-    // column, so there is neither a wrap nor the corner to see to. One or two go as the
-    // cells of the first and the last (the same cell for one), with no test of the count.
-    if (c.windowRight == kScreenColumns && n - 1 < 2 && c.column + static_cast<int>(n) <= kScreenColumns) [[likely]] {
-        Byte* cell = TextCell(m, c.column, c.row);
+    const int column = c.column, row = c.row;
+    // The common case, a glyph or two between colour changes with no pause owed: they end
+    // before the row's last column, so there is neither a wrap nor the corner to see to. One
+    // or two go as the cells of the first and the last (the same cell for one), with no test
+    // of the count. Everything else is a tail call, so this path saves no registers, and the
+    // cursor and attribute are used from locals, as the stores to text memory may alias them.
+    if (!m.clock.owed.load(std::memory_order_relaxed) && c.windowRight == kScreenColumns && n - 1 < 2 &&
+        column + static_cast<int>(n) <= kScreenColumns) [[likely]] {
+        c.attr = attr;
+        c.column = column + static_cast<int>(n);
+        Byte* cell = TextCell(m, column, row);
         Store(cell[0], static_cast<uint8_t>(glyphs[0]));
-        Store(cell[1], c.attr);
+        Store(cell[1], attr);
         Store(cell[2 * n - 2], static_cast<uint8_t>(glyphs[n - 1]));
-        Store(cell[2 * n - 1], c.attr);
-        c.column += static_cast<int>(n);
-        SyncBiosCursor(m);
+        Store(cell[2 * n - 1], attr);
+        m.video.cursorColumn.store(static_cast<uint8_t>(column + static_cast<int>(n) - 1), std::memory_order_relaxed);
+        m.video.cursorRow.store(static_cast<uint8_t>(row - 1), std::memory_order_relaxed);
+        MarkChanged(m);
         return;
     }
-    WriteGlyphsAnywhere(m, glyphs);
+    WriteGlyphsSlowly(m, glyphs, attr);
 }
 
 void WriteLineEnd() {
