@@ -419,10 +419,13 @@ bool DisplayTextArt(std::string_view fileName, const std::function<void()>& whil
     // a sequence, which then goes the general way.
     char bytes[kFastPiece];
     const size_t pieceLength = pauseMs > 0 ? kMaxText : kFastPiece;
+    // A piece shorter than asked for stopped at the line's end, which then needs no test.
     while (!pc::Eof(file)) {
         while (!pc::Eoln(file)) {
-            AnsiWrite(std::string_view(bytes, pc::ReadPiece(file, bytes, pieceLength)));
+            size_t length = pc::ReadPiece(file, bytes, pieceLength);
+            AnsiWrite(std::string_view(bytes, length));
             if (pauseMs > 0) pc::Delay(pauseMs);
+            if (length < pieceLength) break;
         }
         pc::SkipLine(file);
         pc::WriteLineEnd();
