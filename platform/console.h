@@ -52,8 +52,8 @@ void SetWindowRight(int column);
 int WindowRight();
 
 // What scrolls off the top: each time the window scrolls up, the sink is given the top row's
-// 80 cells (character, attribute: 160 bytes) just before they go, on the program's flow. None
-// (an empty function) at the start.
+// 80 cells (character, attribute: 160 bytes) just before they go, on the program's flow: the
+// screen's own cells, to be read before the sink returns. None (an empty function) at the start.
 using ScrolledRowSink = std::function<void(const uint8_t* cells)>;
 void SetScrolledRowSink(ScrolledRowSink sink);
 
