@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/machine/dos_names.h"
+#include "platform/pack/utf8_locale.h"
 
 namespace pc::machine {
 
@@ -63,40 +63,11 @@ void SupportPackFormats(archive* a) {
     archive_read_set_format_option(a, "lha", "hdrcharset", "CP437");
 }
 
-// The library turns names into the charset of the locale, and in the C locale it gives up on
-// every name outside ASCII. The reading thread borrows a UTF-8 locale for the time of the read,
-// so names come as UTF-8 whatever locale the program runs in.
-class Utf8Names {
-public:
-    Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
-        if (utf8_) previous_ = uselocale(utf8_);
-    }
-    ~Utf8Names() {
-        if (!utf8_) return;
-        uselocale(previous_);
-        freelocale(utf8_);
-    }
-    Utf8Names(const Utf8Names&) = delete;
-    Utf8Names& operator=(const Utf8Names&) = delete;
-
-private:
-    locale_t utf8_;
-    locale_t previous_ = LC_GLOBAL_LOCALE;
-};
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing past U+10FFFF).
+// Whether the bytes are well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i++]);
-        if (c < 0x80) continue;
-        size_t more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (more == 0 || s.size() - i < more) return false;
-        for (size_t k = 0; k < more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        auto second = static_cast<unsigned char>(s[i]);
-        if ((c == 0xE0 && second < 0xA0) || (c == 0xF0 && second < 0x90) || (c == 0xF4 && second > 0x8F)) return false;
-        i += more;
-    }
+    char32_t c = 0;
+    for (size_t i = 0, n = 0; i < s.size(); i += n)
+        if ((n = DecodeUtf8(s, i, c)) == 0) return false;
     return true;
 }
 
@@ -422,34 +393,29 @@ private:
 
 using ArchiveHandle = std::unique_ptr<archive, int (*)(archive*)>;
 
-ArchiveHandle NewReader() {
+// Reads the archive that open starts on a new reader, names as UTF-8.
+template <typename Open>
+ArchiveResult ReadWith(Open open, const ArchiveLimits& limits, ArchivePack& out, std::string& error) {
+    ThreadUtf8Locale names;
     ArchiveHandle a(archive_read_new(), &archive_read_free);
     if (a) SupportPackFormats(a.get());
-    return a;
+    if (!a) {
+        error = "there is not enough memory to read an archive";
+        return ArchiveResult::Refused;
+    }
+    return Reader(a.get(), limits).Run(open(a.get()), out, error);
 }
-
 
 }  // namespace
 
 ArchiveResult ReadArchive(int fd, const ArchiveLimits& limits, ArchivePack& out, std::string& error) {
-    Utf8Names names;
-    ArchiveHandle a = NewReader();
-    if (!a) {
-        error = "there is not enough memory to read an archive";
-        return ArchiveResult::Refused;
-    }
-    return Reader(a.get(), limits).Run(archive_read_open_fd(a.get(), fd, kReadBlockBytes), out, error);
+    return ReadWith([fd](archive* a) { return archive_read_open_fd(a, fd, kReadBlockBytes); }, limits, out, error);
 }
 
 ArchiveResult ReadArchiveBytes(const void* data, size_t size, const ArchiveLimits& limits, ArchivePack& out,
                                std::string& error) {
-    Utf8Names names;
-    ArchiveHandle a = NewReader();
-    if (!a) {
-        error = "there is not enough memory to read an archive";
-        return ArchiveResult::Refused;
-    }
-    return Reader(a.get(), limits).Run(archive_read_open_memory(a.get(), data, size), out, error);
+    return ReadWith([data, size](archive* a) { return archive_read_open_memory(a, data, size); }, limits, out,
+                    error);
 }
 
 }  // namespace pc::machine

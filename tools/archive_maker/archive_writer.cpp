@@ -2,11 +2,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
+
+#include "platform/pack/utf8_locale.h"
 
 namespace archive_maker {
 
@@ -237,25 +238,6 @@ bool WriteOne(Format format, const std::vector<Entry>& entries, const std::strin
     return true;
 }
 
-// The library writes names in the charset of the locale: the writing thread borrows a UTF-8
-// one, whatever locale the caller runs in.
-class Utf8Locale {
-public:
-    Utf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
-        if (utf8_) previous_ = uselocale(utf8_);
-    }
-    ~Utf8Locale() {
-        if (!utf8_) return;
-        uselocale(previous_);
-        freelocale(utf8_);
-    }
-    Utf8Locale(const Utf8Locale&) = delete;
-    Utf8Locale& operator=(const Utf8Locale&) = delete;
-
-private:
-    locale_t utf8_;
-    locale_t previous_ = LC_GLOBAL_LOCALE;
-};
 
 }  // namespace
 
@@ -277,7 +259,7 @@ const char* FormatName(Format format) {
 
 bool WriteArchive(Format format, const std::vector<Entry>& entries, std::string& bytes, std::string& error) {
     if (format == Format::Lha) return WriteLha(entries, bytes, error);
-    Utf8Locale names;
+    pc::machine::ThreadUtf8Locale names;  // the library writes names in the locale's charset
     bool encrypted = false;
     for (const Entry& e : entries) encrypted = encrypted || !e.password.empty();
     bool zip = format == Format::Zip || format == Format::ZipCp437 || format == Format::ZipUnix;
