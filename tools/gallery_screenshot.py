@@ -11,14 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-
-
-def find_program(setting, names):
-    if os.environ.get(setting):
-        return os.environ[setting]
-    return next((shutil.which(n) for n in names if shutil.which(n)), None)
+import headless_chromium
 
 
 def main():
@@ -26,8 +19,7 @@ def main():
         print(__doc__)
         return 2
     morvanti, pack, out = sys.argv[1:]
-    chromium = find_program("GALLERY_CHROMIUM", ["chromium", "chromium-browser"])
-    chromedriver = find_program("GALLERY_CHROMEDRIVER", ["chromedriver"])
+    chromium, chromedriver = headless_chromium.find_browser()
     if not chromium or not chromedriver:
         print("gallery_screenshot: headless Chromium and its driver are needed", file=sys.stderr)
         return 1
@@ -35,16 +27,8 @@ def main():
     try:
         site = os.path.join(work, "site")
         subprocess.run([morvanti, "--gallery", pack, site], check=True)
-        options = webdriver.ChromeOptions()
-        options.binary_location = chromium
-        for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars", "--window-size=1280,960",
-                     "--user-data-dir=" + os.path.join(work, "profile")]:
-            options.add_argument(flag)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        driver = webdriver.Chrome(service=Service(chromedriver), options=options)
+        driver = headless_chromium.start(chromium, chromedriver, os.path.join(work, "profile"),
+                                         ["--hide-scrollbars", "--window-size=1280,960"])
         try:
             driver.get("file://" + os.path.join(site, "index.html"))
             driver.execute_async_script(

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import headless_chromium  # noqa: E402
+
 SKIPPED = 77
 failures = []
 
@@ -27,16 +30,6 @@ def check(condition, what):
         failures.append(what)
         print("FAILED: " + what, flush=True)
     return condition
-
-
-def find_program(setting, names):
-    if os.environ.get(setting):
-        return os.environ[setting]
-    for name in names:
-        found = shutil.which(name)
-        if found:
-            return found
-    return None
 
 
 def gallery(morvanti, pack, out, *options):
@@ -93,21 +86,6 @@ def tidy_finds_nothing(site):
         run = subprocess.run([tidy, "-q", "-e", os.path.join(site, page)], capture_output=True, text=True)
         check(run.returncode == 0 and run.stdout + run.stderr == "",
               "tidy finds nothing on %s: %s" % (page, (run.stdout + run.stderr).strip()))
-
-
-def start_browser(chromium, chromedriver, profile):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    options.binary_location = chromium
-    for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage", "--mute-audio",
-                 "--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service(chromedriver), options=options)
 
 
 LOADED = """
@@ -264,8 +242,7 @@ def main():
         print(__doc__)
         return 2
     morvanti, pack, work = sys.argv[1:]
-    chromium = find_program("GALLERY_CHROMIUM", ["chromium", "chromium-browser"])
-    chromedriver = find_program("GALLERY_CHROMEDRIVER", ["chromedriver"])
+    chromium, chromedriver = headless_chromium.find_browser()
     try:
         import selenium  # noqa: F401
     except ImportError:
@@ -278,7 +255,7 @@ def main():
     os.makedirs(work)
     full_outdir_is_refused(morvanti, pack, work)
     profile = tempfile.mkdtemp(prefix="gallery-chromium-")
-    driver = start_browser(chromium, chromedriver, profile)
+    driver = headless_chromium.start(chromium, chromedriver, profile, browser_log=True)
     try:
         demo_checks(driver, morvanti, pack, work)
         hostile_checks(driver, morvanti, work)
