@@ -45,7 +45,7 @@ int OpenForReading(std::string_view name, std::unique_ptr<PackReader>& reader, s
     if (const DosFiles::LockedScratch* lock = LockOf(dosName)) {
         // Our locked file, or nothing: a file put in its place is not ours to read.
         if (int error = disk.Open(entry->hostName, true, reader)) return error;
-        if (reader->Identity() == FileIdentity{lock->device, lock->inode}) return 0;
+        if (reader->Identity() == lock->identity) return 0;
         reader.reset();
         return dos_error::kFileNotFound;
     }

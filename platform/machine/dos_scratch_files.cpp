@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/machine/dos_file_services.h"
+#include "platform/machine/host_directory_disk.h"
 #include "platform/program.h"
 
 namespace pc::machine {
@@ -23,18 +23,12 @@ constexpr int kLockHeld = -2;
 // The directory refuses new files, as opposed to a file being in the way.
 bool DirectoryRefuses(int e) { return e == EROFS || e == EACCES || e == EPERM; }
 
-std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
 // Takes a scratch file of the disk for this run: opened without emptying it (it may be another
 // program's, whole and in use), locked exclusively without waiting, checked to be still the
 // file of the name (an end that deleted it may have come between the open and the lock), and
-// only then emptied. The descriptor keeps the lock. Gives 0, the host's errno, kNotAFile or
-// kLockHeld.
-int TakeScratch(const std::string& path, int& fd) {
+// only then emptied. The descriptor keeps the lock. Gives 0 (and the file it is), the host's
+// errno, kNotAFile or kLockHeld.
+int TakeScratch(const std::string& path, int& fd, FileIdentity& identity) {
     const PackDisk& disk = TheDisk();
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (int e = disk.OpenWhole(path, fd)) return e;
@@ -44,6 +38,7 @@ int TakeScratch(const std::string& path, int& fd) {
         }
         auto held = IdentityOfDescriptor(fd);
         if (held && held == disk.IdentityOf(path)) {
+            identity = *held;
             if (ftruncate(fd, 0) == 0) return 0;
             int e = errno;
             close(fd);
@@ -137,7 +132,7 @@ DosFiles::LockedScratch* LockOf(std::string_view dosName) {
 }
 
 bool StillLocked(const std::string& host, const DosFiles::LockedScratch& lock) {
-    return TheDisk().IdentityOf(host) == FileIdentity{lock.device, lock.inode};
+    return TheDisk().IdentityOf(host) == lock.identity;
 }
 
 void ReleaseLock(std::string_view dosName) {
@@ -159,11 +154,11 @@ int OpenScratch(const std::string& host, const std::string& dosName, int& fd, bo
         // A scratch file of the directory is one run's alone: held under a lock for the whole
         // run, through every new writing, so that two runs never share it.
         ReleaseLock(dosName);
-        e = TakeScratch(host, fd);
+        FileIdentity identity;
+        e = TakeScratch(host, fd, identity);
         if (e == 0) {
-            auto held = IdentityOfDescriptor(fd).value_or(FileIdentity{});
             auto& locks = TheMachine().files.lockedScratch;
-            locks[dosName] = {fd, held.device, held.inode};
+            locks[dosName] = {fd, identity};
             ArrangeScratchCleanup();
             e = RewriteLocked(locks[dosName], fd);
         }

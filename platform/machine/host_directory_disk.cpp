@@ -27,6 +27,10 @@ bool KeepIfRegular(int fd) {
     return true;
 }
 
+FileIdentity IdentityOfStatus(const struct stat& st) {
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 // A host file read through a stream: its size from its descriptor.
 class HostFileReader final : public PackReader {
 public:
@@ -49,11 +53,7 @@ public:
         if (position > static_cast<uint64_t>(INT64_MAX)) return dos_error::kSeek;
         return fseeko(fp_, static_cast<off_t>(position), SEEK_SET) == 0 ? 0 : dos_error::kSeek;
     }
-    std::optional<FileIdentity> Identity() const override {
-        struct stat st {};
-        if (fstat(fileno(fp_), &st) != 0) return std::nullopt;
-        return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    }
+    std::optional<FileIdentity> Identity() const override { return IdentityOfDescriptor(fileno(fp_)); }
 
 private:
     FILE* fp_;
@@ -88,6 +88,12 @@ int ErrnoToDos(int e) {
         case ENFILE: return dos_error::kTooManyFiles;
         default: return dos_error::kAccessDenied;
     }
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return std::nullopt;
+    return IdentityOfStatus(st);
 }
 
 int StreamOf(int fd, const char* mode, FILE*& fp) {
@@ -142,7 +148,7 @@ bool HostDirectoryDisk::IsLink(const std::string& hostName) const {
 std::optional<FileIdentity> HostDirectoryDisk::IdentityOf(const std::string& hostName) const {
     struct stat st {};
     if (lstat(hostName.c_str(), &st) != 0) return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return IdentityOfStatus(st);
 }
 
 int HostDirectoryDisk::Create(const std::string& hostName, int& fd) const {

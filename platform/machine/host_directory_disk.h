@@ -33,6 +33,9 @@ const HostDirectoryDisk& HostDirectory();
 // name of the disk). 0 or a DOS error.
 int OpenHostFile(const std::string& path, bool noFollow, std::unique_ptr<PackReader>& reader);
 
+// Which file an open descriptor is.
+std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+
 // A stream over a descriptor; the descriptor is closed when there can be none. 0 or a DOS error.
 int StreamOf(int fd, const char* mode, FILE*& fp);
 

@@ -26,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/machine/dos_names.h"
+#include "platform/machine/pack_disk.h"
 #include "platform/piece.h"
 #include "platform/program.h"
 #include "platform/timer.h"
@@ -290,10 +291,10 @@ struct DosFiles {
     // DOS name -> host path.
     std::map<std::string, std::string> scratchFiles;
     // Scratch files of the current directory held for the run under an exclusive lock on the
-    // descriptor kept here, and the file (device, inode) it is: DOS name -> the lock.
+    // descriptor kept here, and the file it is: DOS name -> the lock.
     struct LockedScratch {
         int fd = -1;
-        uint64_t device = 0, inode = 0;
+        FileIdentity identity;
     };
     std::map<std::string, LockedScratch> lockedScratch;
     bool scratchCleanupArranged = false;
