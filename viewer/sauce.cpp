@@ -38,6 +38,12 @@ bool EndMarkBefore(pc::BlockFile& f, uint64_t end) {
     return false;
 }
 
+// A text without the blanks or NULs that pad it on the right.
+std::string Unpadded(std::string_view text) {
+    size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
 // The comment block of `lines` 64-byte lines right before the record, when its mark opens it.
 std::vector<std::string> ReadComments(pc::BlockFile& f, uint64_t recordAt, uint8_t lines) {
     std::vector<std::string> comments;
@@ -50,10 +56,9 @@ std::vector<std::string> ReadComments(pc::BlockFile& f, uint64_t recordAt, uint8
         block.compare(0, kCommentIdBytes, "COMNT") != 0)
         return comments;
     for (uint8_t i = 0; i < lines; ++i) {
-        std::string line = block.substr(static_cast<size_t>(kCommentIdBytes + kCommentLineBytes * i), kCommentLineBytes);
-        size_t end = line.find_last_not_of(std::string_view(" \0", 2));
-        line.resize(end == std::string::npos ? 0 : end + 1);
-        comments.push_back(std::move(line));
+        comments.push_back(
+            Unpadded(std::string_view(block).substr(static_cast<size_t>(kCommentIdBytes + kCommentLineBytes * i),
+                                                    kCommentLineBytes)));
     }
     return comments;
 }
@@ -62,10 +67,7 @@ std::vector<std::string> ReadComments(pc::BlockFile& f, uint64_t recordAt, uint8
 
 // A text field of the record: blanks or NULs pad it.
 std::string TextField(const std::array<uint8_t, kSauceRecordBytes>& tail, size_t at, size_t size) {
-    std::string text(reinterpret_cast<const char*>(tail.data() + at), size);
-    size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-    text.resize(end == std::string::npos ? 0 : end + 1);
-    return text;
+    return Unpadded(std::string_view(reinterpret_cast<const char*>(tail.data() + at), size));
 }
 
 std::optional<SauceRecord> ParseSauce(const std::array<uint8_t, kSauceRecordBytes>& tail, uint64_t fileSize) {
