@@ -13,11 +13,13 @@ namespace pc::machine {
 namespace {
 
 // Relaxed like the text bytes: a front end only needs to see the cursor eventually.
-inline void SyncBiosCursor(Machine& m) {
-    m.video.cursorColumn.store(static_cast<uint8_t>(m.console.column - 1), std::memory_order_relaxed);
-    m.video.cursorRow.store(static_cast<uint8_t>(m.console.row - 1), std::memory_order_relaxed);
+inline void PlaceBiosCursor(Machine& m, int column, int row) {
+    m.video.cursorColumn.store(static_cast<uint8_t>(column - 1), std::memory_order_relaxed);
+    m.video.cursorRow.store(static_cast<uint8_t>(row - 1), std::memory_order_relaxed);
     MarkChanged(m);
 }
+
+inline void SyncBiosCursor(Machine& m) { PlaceBiosCursor(m, m.console.column, m.console.row); }
 
 // Text memory bytes are lock-free one-byte atomics with nothing around them, so 24 rows can
 // move as one block: byte by byte, the scroll was most of the time spent showing text art.
@@ -311,9 +313,7 @@ void WriteGlyphs(std::string_view glyphs, uint8_t attr) {
         Store(cell[1], attr);
         Store(cell[2 * n - 2], static_cast<uint8_t>(glyphs[n - 1]));
         Store(cell[2 * n - 1], attr);
-        m.video.cursorColumn.store(static_cast<uint8_t>(column + static_cast<int>(n) - 1), std::memory_order_relaxed);
-        m.video.cursorRow.store(static_cast<uint8_t>(row - 1), std::memory_order_relaxed);
-        MarkChanged(m);
+        PlaceBiosCursor(m, column + static_cast<int>(n), row);
         return;
     }
     WriteGlyphsSlowly(m, glyphs, attr);
