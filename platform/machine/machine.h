@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -38,6 +39,28 @@ using Byte = std::atomic<uint8_t>;
 
 inline uint8_t Load(const Byte& b) { return b.load(std::memory_order_relaxed); }
 inline void Store(Byte& b, uint8_t v) { b.store(v, std::memory_order_relaxed); }
+
+// Video and text memory bytes are lock-free one-byte atomics with nothing around them, so a
+// block move (a picture's row, a saved screen, cells of text) goes in as one plain copy rather
+// than a relaxed store per byte, which cost more than decoding a picture. A front end reading
+// meanwhile sees a row half moved, as it would with the byte loop, and the next frame shows it
+// whole. A build under the thread sanitizer keeps the store per byte: its run-time library
+// intercepts a memcpy of a size it cannot see, even where it is told to leave a function alone.
+#if defined(__SANITIZE_THREAD__)
+#define PC_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PC_THREAD_SANITIZER 1
+#endif
+#endif
+static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
+inline void CopyIntoVideoMemory(Byte* to, const uint8_t* from, size_t count) {
+#ifdef PC_THREAD_SANITIZER
+    for (size_t i = 0; i < count; ++i) to[i].store(from[i], std::memory_order_relaxed);
+#else
+    std::memcpy(static_cast<void*>(to), from, count);
+#endif
+}
 
 // Thrown through the program to end it; caught where the program was started.
 struct ProgramEnd {

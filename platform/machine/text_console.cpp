@@ -21,14 +21,11 @@ inline void PlaceBiosCursor(Machine& m, int column, int row) {
 
 inline void SyncBiosCursor(Machine& m) { PlaceBiosCursor(m, m.console.column, m.console.row); }
 
-// Text memory bytes are lock-free one-byte atomics with nothing around them, so 24 rows can
-// move as one block: byte by byte, the scroll was most of the time spent showing text art.
-// A front end reading meanwhile sees a half-moved screen, as it would with the byte loop.
-static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
-
-// A plain copy for speed: see PC_PLAIN_VIDEO_COPY below. The sink reads the top row where it
-// stands, since only this thread writes text memory; the new bottom row is blank cells in the
-// current attribute, put as words of four cells (first byte lowest).
+// The 24 rows move as one plain block, as CopyIntoVideoMemory's copies do (byte by byte, the
+// scroll was most of the time spent showing text art); the block overlaps, so it is a move of
+// its own. The sink reads the top row where it stands, since only this thread writes text
+// memory; the new bottom row is blank cells in the current attribute, put as words of four
+// cells (first byte lowest).
 __attribute__((no_sanitize("thread"))) void ScrollUp(Machine& m) {
     Byte* base = TextCell(m, 1, 1);
     if (m.hooks.scrolledRow) m.hooks.scrolledRow(reinterpret_cast<const uint8_t*>(base));
@@ -90,22 +87,14 @@ size_t GlyphRun(const char* p, size_t limit) {
 
 // Glyphs in one attribute into consecutive cells. Cells go in blocks of a fixed size (the
 // last block of a run overlapping the one before it), so the copies are whole words.
-//
-// These block copies and the scroll are plain memory copies into the text memory that a front
-// end reads from its own thread: the one place where the bytes are not reached one at a time
-// as relaxed atomics, for speed (one store per block instead of two per cell). A reader may
-// see a row half written, as a CRT would, and the next frame shows it whole; so the thread
-// sanitizer is told to leave these two copies alone.
-#define PC_PLAIN_VIDEO_COPY __attribute__((no_sanitize("thread")))
-
 template <size_t kGlyphs>
-PC_PLAIN_VIDEO_COPY void CopyBlock(Byte* to, const char* glyphs, uint8_t attr) {
+void CopyBlock(Byte* to, const char* glyphs, uint8_t attr) {
     uint8_t cells[kGlyphs * 2];
     for (size_t j = 0; j < kGlyphs; ++j) {
         cells[j * 2] = static_cast<uint8_t>(glyphs[j]);
         cells[j * 2 + 1] = attr;
     }
-    std::memcpy(static_cast<void*>(to), cells, sizeof cells);
+    CopyIntoVideoMemory(to, cells, sizeof cells);
 }
 
 inline void CopyCells(Byte* to, const char* glyphs, size_t n, uint8_t attr) {

@@ -273,29 +273,6 @@ Byte* Address(Machine& m, uint16_t segment, uint16_t offset, int plane = 0) {
 
 bool IsPlanar(uint16_t mode) { return mode == 0x0D || mode == 0x0E || mode == 0x10 || mode == 0x12; }
 
-// Video memory bytes are lock-free one-byte atomics with nothing around them, so a block move
-// (a picture's row, a saved screen) goes in as one plain copy rather than a relaxed store per
-// byte, which cost more than decoding the picture. A front end reading meanwhile sees a row
-// half moved, as it would with the byte loop, and the next frame shows it whole; so the thread
-// sanitizer is told to leave this copy alone, as it is for the text console's copies. Its
-// run-time library still intercepts a memcpy of a size it cannot see, so a build under it
-// keeps the relaxed store per byte.
-#if defined(__SANITIZE_THREAD__)
-#define PC_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define PC_THREAD_SANITIZER 1
-#endif
-#endif
-static_assert(sizeof(Byte) == 1 && Byte::is_always_lock_free);
-__attribute__((no_sanitize("thread"))) void CopyIntoVideoMemory(Byte* to, const uint8_t* from, size_t count) {
-#ifdef PC_THREAD_SANITIZER
-    for (size_t i = 0; i < count; ++i) to[i].store(from[i], std::memory_order_relaxed);
-#else
-    std::memcpy(static_cast<void*>(to), from, count);
-#endif
-}
-
 }  // namespace
 
 uint8_t PeekByte(uint16_t segment, uint16_t offset) {
