@@ -53,8 +53,13 @@ private:
     int ends_[2] = {-1, -1};
 };
 
+// The signals a user sends to end a process, which end it unless caught: those HostSignals
+// answers, and SIGQUIT.
+inline const std::vector<int> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Catches the given signals with `handler` for the object's life, and gives each its action as
 // it was afterwards. A signal the process was started to ignore is left ignored.
+
 class SignalCatch {
 public:
     SignalCatch(const std::vector<int>& signals, void (*handler)(int), int flags = 0);

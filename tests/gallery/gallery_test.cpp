@@ -134,31 +134,51 @@ TEST_F(GalleryRun, OneWorkerAndManyMakeTheSameSite) {
     EXPECT_NE(Slurp(At("site1/index.html")).find("music/zento1.ogg"), std::string::npos);
 }
 
-TEST_F(GalleryRun, AnEndSignalInTheMiddleLeavesNothing) {
-    const std::string pack = At("pack");
+// A gallery of 400 pieces on two workers, started in its own process group, with SIGHUP
+// ignored when asked (as nohup starts it); gives its pid once the first pages stand in the
+// hidden site beside OUTDIR.
+pid_t StartBigGallery(const std::string& dir, bool hangupIgnored) {
+    const std::string pack = dir + "/pack";
     fs::create_directory(pack);
     for (int i = 0; i < 400; ++i) WriteFile(pack + "/P" + std::to_string(i) + ".ANS", Art(300));
-    const std::string before = TreeOf(scratch.Path());
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(scratch.Path().c_str()) != 0) _exit(126);
+        setpgid(0, 0);
+        if (hangupIgnored) signal(SIGHUP, SIG_IGN);
+        if (chdir(dir.c_str()) != 0) _exit(126);
         execl(MORVANTI_PATH, MORVANTI_PATH, "--gallery", "--jobs=2", "pack", "site", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Once the first pages stand in the hidden site beside OUTDIR.
     bool begun = false;
     for (int i = 0; i < 2000 && !begun; ++i) {
-        for (const auto& e : fs::directory_iterator(scratch.Path()))
+        for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().starts_with(".site.gallery-") && fs::exists(e.path() / "piece-0002.html"))
                 begun = true;
         if (!begun) usleep(5000);
     }
     EXPECT_TRUE(begun);
+    return pid;
+}
+
+TEST_F(GalleryRun, AnEndSignalInTheMiddleLeavesNothing) {
+    const std::string before = TreeOf(scratch.Path());
+    pid_t pid = StartBigGallery(scratch.Path(), false);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // The pack made for the run is all that stands.
+    fs::remove_all(At("pack"));
     EXPECT_EQ(TreeOf(scratch.Path()), before);
+}
+
+TEST_F(GalleryRun, AHangupItWasStartedToIgnoreReachesNoWorker) {
+    pid_t pid = StartBigGallery(scratch.Path(), true);
+    killpg(pid, SIGHUP);  // the gallery and its workers alike
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::exists(At("site/piece-0400.html")));
 }
 
 TEST_F(GalleryRun, ATuneThatCannotBePlayedIsLeftOutWithALine) {

@@ -315,7 +315,6 @@ std::string DoTune(const Plan& plan, size_t task, size_t t) {
 }
 
 // --- the workers ----------------------------------------------------------------------------
-const std::vector<int> kEndSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t endSignal = 0;
 int endPipeWrite = -1;
 
@@ -344,7 +343,6 @@ struct Worker {
 };
 
 [[noreturn]] void WorkerMain(const Plan& plan, ProgramMain main, std::atomic<uint32_t>* next, int fd) {
-    for (int s : kEndSignals) signal(s, SIG_DFL);
     const size_t tunes = plan.tunes.size(), tasks = tunes + plan.pieces.size();
     for (;;) {
         uint32_t task = next->fetch_add(1);
@@ -395,7 +393,7 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
         return false;
     }
     endPipeWrite = endPipe.WriteEnd();
-    std::optional<SignalCatch> endCatch(std::in_place, kEndSignals, NoteEnd);
+    std::optional<SignalCatch> endCatch(std::in_place, kEndingSignals, NoteEnd);
     std::fflush(stdout);
     std::fflush(stderr);
 
@@ -410,6 +408,7 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
         pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            endCatch.reset();  // a worker ends by a signal as the gallery was started to
             WorkerMain(plan, main, next, fds[1]);
         }
         close(fds[1]);

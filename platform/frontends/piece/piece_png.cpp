@@ -184,7 +184,7 @@ public:
         if (path.size() >= sizeof partPath) return;
         std::memcpy(partPath, path.c_str(), path.size() + 1);
         partPathSet = 1;
-        catch_.emplace(std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT}, &RemovePartAndEnd);
+        catch_.emplace(kEndingSignals, &RemovePartAndEnd);
     }
     ~PartFileGuard() {
         if (!catch_) return;
