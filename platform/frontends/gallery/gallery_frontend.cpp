@@ -29,6 +29,7 @@
 #include "platform/frontends/host_paths.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
+#include "platform/frontends/write_all.h"
 #include "platform/pack/start_place.h"
 #include "platform/machine/machine.h"
 
@@ -128,17 +129,6 @@ int CreateNew(const std::string& path) {
     return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-bool WriteAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& error) {
     int fd = CreateNew(path);
     bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size());
@@ -176,7 +166,7 @@ bool CopyPackFile(const std::string& dosName, const std::string& path, uint64_t&
             break;
         }
         if (got == 0) break;
-        if (!WriteAll(fd, reinterpret_cast<const char*>(block.data()), got)) {
+        if (!WriteAll(fd, block.data(), got)) {
             error = "cannot write " + QuotedName(path) + ": " + std::strerror(errno);
             ok = false;
             break;

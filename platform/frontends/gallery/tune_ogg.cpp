@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/frontends/write_all.h"
+
 namespace pc::frontends {
 
 namespace {
@@ -103,18 +105,9 @@ public:
     }
 
 private:
-    static bool WriteAll(int fd, const unsigned char* bytes, long count) {
-        while (count > 0) {
-            ssize_t n = write(fd, bytes, static_cast<size_t>(count));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes += n;
-            count -= n;
-        }
-        return true;
-    }
     static bool WritePage(int fd, const ogg_page& page) {
-        return WriteAll(fd, page.header, page.header_len) && WriteAll(fd, page.body, page.body_len);
+        return WriteAll(fd, page.header, static_cast<size_t>(page.header_len)) &&
+               WriteAll(fd, page.body, static_cast<size_t>(page.body_len));
     }
 
     vorbis_info info_{};

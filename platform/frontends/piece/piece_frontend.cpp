@@ -15,6 +15,7 @@
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/shown_piece.h"
 #include "platform/frontends/terminal/terminal_caps.h"
+#include "platform/frontends/write_all.h"
 #include "platform/machine/machine.h"
 
 namespace pc::frontends {
@@ -87,18 +88,6 @@ std::optional<std::string> DosNameOf(const std::string& hostName) {
     return std::nullopt;
 }
 
-// Writes all of text to standard output; false with errno set when it cannot.
-bool WriteOut(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 int Print(const std::string& name, const ShownPiece& piece, PieceColours colours) {
     std::optional<TerminalCaps> caps;
     if (colours == PieceColours::Always || (colours == PieceColours::Auto && isatty(STDOUT_FILENO)))
@@ -113,7 +102,7 @@ int Print(const std::string& name, const ShownPiece& piece, PieceColours colours
     for (size_t row = 0; row < piece.RowCount(); ++row) {
         AppendPrintedRow(piece, row, caps ? &*caps : nullptr, out);
         if (out.size() < kChunkBytes && row + 1 < piece.RowCount()) continue;
-        if (!WriteOut(out)) {
+        if (!WriteAll(STDOUT_FILENO, out.data(), out.size())) {
             if (errno == EPIPE) return 0;
             std::cerr << name << ": cannot write standard output: " << std::strerror(errno) << "\n";
             return kFailed;
