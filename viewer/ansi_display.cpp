@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/piece.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 #include "viewer/colour_text.h"
@@ -346,15 +347,29 @@ void AnsiWrite(std::string_view text) {
     pc::SetTextAttr(attr);
 }
 
+// What the record of a piece says, for a front end that describes the piece.
+void Describe(const SauceRecord& record, bool iceColours) {
+    pc::PieceFacts facts;
+    facts.title = record.title;
+    facts.author = record.author;
+    facts.group = record.group;
+    facts.date = record.date;
+    facts.width = record.dataType == 1 ? record.width : 0;  // TInfo1 is the width of character art only
+    facts.iceColours = iceColours;
+    facts.comments = record.commentLines;
+    pc::PieceDescribed(facts);
+}
+
 // What stays changed while a piece is on the screen, its prompt included, and goes back at
 // any end of it: the rows that scroll off are kept, a SAUCE record that asks for iCE colours
 // turns the blink off, and the platform is told which file is shown, with the record's title
-// and author.
+// and author, and what the record says for a front end that describes the piece.
 class PieceOnScreen {
 public:
     explicit PieceOnScreen(std::string_view fileName) {
         std::optional<SauceRecord> sauce = ReadSauce(fileName);
         iceColours_ = sauce && WantsIceColours(*sauce);
+        if (sauce) Describe(*sauce, iceColours_);
         if (iceColours_) pc::BiosSetBlink(false);
         pc::ShowingFile(fileName, sauce ? sauce->title : "", sauce ? sauce->author : "");
         StartKeepingRows();

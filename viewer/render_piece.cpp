@@ -1,6 +1,5 @@
 #include "viewer/render_piece.h"
 
-#include <optional>
 #include <string>
 
 #include "platform/piece.h"
@@ -8,7 +7,6 @@
 #include "viewer/colour_text.h"
 #include "viewer/gif_view.h"
 #include "viewer/palette_effects.h"
-#include "viewer/sauce.h"
 #include "viewer/scroll_back.h"
 #include "viewer/settings.h"
 #include "viewer/viewer_state.h"
@@ -22,21 +20,6 @@ constexpr char kRipRefused[] = "a RIP file is shown by VECTORIX.EXE, an outside 
 std::string Extension(const std::string& dosName) {
     size_t dot = dosName.rfind('.');
     return dot == std::string::npos ? std::string() : dosName.substr(dot + 1);
-}
-
-// What the record of a text piece says, for a front end that describes the piece.
-void DescribeFromSauce(const std::string& name) {
-    std::optional<SauceRecord> record = ReadSauce(name);
-    if (!record) return;
-    pc::PieceFacts facts;
-    facts.title = record->title;
-    facts.author = record->author;
-    facts.group = record->group;
-    facts.date = record->date;
-    facts.width = record->dataType == 1 ? record->width : 0;  // TInfo1 is the width of character art only
-    facts.iceColours = WantsIceColours(*record);
-    facts.comments = record->commentLines;
-    pc::PieceDescribed(facts);
 }
 
 }  // namespace
@@ -63,7 +46,6 @@ void RenderPieceMain() {
         pc::PieceRefused(kRipRefused);
         return;
     }
-    DescribeFromSauce(name);
     if (!DisplayTextArt(name, [] { pc::PieceShown(KeptRowsInOrder()); })) pc::PieceRefused(kFileNotFound);
 }
 
