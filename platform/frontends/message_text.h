@@ -24,16 +24,17 @@ inline void AppendHex(std::string& out, uint8_t b) {
 
 // The text as a terminal may show it, as `ls -b` writes names: a control byte (below 20h, 7Fh,
 // and the C1 controls U+0080 to U+009F, which some terminals obey as escapes) and every byte
-// that is not part of valid UTF-8 become \xNN in lower-case hex, a backslash becomes \\, and
-// everything else, printable UTF-8 included, stays as it is.
-inline std::string QuotedForMessage(std::string_view text) {
+// that is not part of valid UTF-8 become \xNN in lower-case hex, a backslash becomes \\ (unless
+// asked to stay: a page shows a name, no one reads it back), and everything else, printable
+// UTF-8 included, stays as it is.
+inline std::string QuotedForMessage(std::string_view text, bool doubleBackslash = true) {
     using namespace message_text_detail;
     std::string out;
     out.reserve(text.size());
     char32_t c = 0;
     for (size_t i = 0; i < text.size();) {
         auto b = static_cast<uint8_t>(text[i]);
-        if (b == '\\') {
+        if (b == '\\' && doubleBackslash) {
             out += "\\\\";
             ++i;
         } else if (b < 0x20 || b == 0x7F) {

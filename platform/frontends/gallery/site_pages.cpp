@@ -134,25 +134,7 @@ std::string UrlEscaped(std::string_view path) {
     return out;
 }
 
-std::string NameAsText(std::string_view hostName) {
-    using namespace message_text_detail;
-    std::string out;
-    for (size_t i = 0; i < hostName.size();) {
-        auto b = static_cast<uint8_t>(hostName[i]);
-        char32_t c;
-        size_t length = b < 0x80 ? 1 : machine::DecodeUtf8(hostName, i, c);
-        // The C1 controls are two bytes in UTF-8, C2 80 to C2 9F.
-        bool control = b < 0x20 || b == 0x7F || (length == 2 && b == 0xC2 && static_cast<uint8_t>(hostName[i + 1]) < 0xA0);
-        if (length == 0 || control) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) AppendHex(out, static_cast<uint8_t>(hostName[i + k]));
-            i += std::max<size_t>(length, 1);
-        } else {
-            out.append(hostName.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
+std::string NameAsText(std::string_view hostName) { return QuotedForMessage(hostName, false); }
 
 std::string Cp437AsText(std::string_view bytes) {
     std::string out;
