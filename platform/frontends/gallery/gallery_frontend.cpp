@@ -40,7 +40,6 @@ using namespace pc::machine;
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kTextWidth = 720, kCellHeight = 16;
 constexpr const char* kTuneNames[] = {"ZENTO1.MOD", "ZENTO2.MOD"};
 constexpr const char* kDescriptionName = "FILE_ID.DIZ";
 constexpr const char* kSiteFolders[] = {"pictures", "thumbs", "files", "music"};
@@ -259,9 +258,7 @@ std::string DoPiece(const Plan& plan, ProgramMain main, size_t task, size_t i) {
     if (outcome.shown) {
         const ShownPiece& shown = *outcome.shown;
         if (!WritePiecePng(shown, plan.site + "/" + PictureOf(i), kPiecePngLevel, error, false)) return failed(error);
-        page.picture = SiteImage{PictureOf(i), shown.text ? kTextWidth : shown.picture.width,
-                                 shown.text ? static_cast<int>(std::max<size_t>(shown.RowCount(), 1)) * kCellHeight
-                                            : shown.picture.height};
+        page.picture = SiteImage{PictureOf(i), PixelWidth(shown), PixelHeight(shown)};
         ShownPiece small = Thumbnail(shown);
         if (!WritePiecePng(small, plan.site + "/" + ThumbOf(i), kPiecePngLevel, error, false)) return failed(error);
         thumb = SiteImage{ThumbOf(i), small.picture.width, small.picture.height};

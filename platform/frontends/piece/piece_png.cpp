@@ -28,8 +28,6 @@ using namespace pc::machine;
 
 namespace {
 
-constexpr int kTextWidth = 720, kCellHeight = 16;
-
 // libpng's failures come back through the jump with the reason kept here; none is printed.
 struct PngFailure {
     std::string reason;
@@ -43,35 +41,6 @@ struct PngFailure {
     png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
-
-// Lines of pixels, 0xRRGGBB, one after another.
-class PixelLines {
-public:
-    explicit PixelLines(const ShownPiece& piece) : piece_(piece) {
-        if (piece.text) band_.resize(static_cast<size_t>(kTextWidth) * kCellHeight);
-    }
-    int Width() const { return piece_.text ? kTextWidth : piece_.picture.width; }
-    int Height() const {
-        // An empty piece is one blank row, since a picture has at least one line.
-        return piece_.text ? static_cast<int>(std::max<size_t>(piece_.RowCount(), 1)) * kCellHeight
-                           : piece_.picture.height;
-    }
-    const uint32_t* Line(int y) {
-        if (!piece_.text) return &piece_.picture.pixels[static_cast<size_t>(y) * piece_.picture.width];
-        size_t row = static_cast<size_t>(y / kCellHeight);
-        if (row != bandRow_) {
-            if (row < piece_.RowCount()) DrawTextRow(piece_.look, piece_.Row(row), band_.data(), kTextWidth);
-            else std::fill(band_.begin(), band_.end(), piece_.look.colours[0]);  // blank on black
-            bandRow_ = row;
-        }
-        return &band_[static_cast<size_t>(y % kCellHeight) * kTextWidth];
-    }
-
-private:
-    const ShownPiece& piece_;
-    std::vector<uint32_t> band_;
-    size_t bandRow_ = SIZE_MAX;
-};
 
 // Text has sixteen colours at most: it goes as four-bit indices into them, a sixth of the bytes
 // of RGB for zlib to take. Every pixel of a text row is one of those colours, so a hash that

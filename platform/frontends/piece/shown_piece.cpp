@@ -1,5 +1,7 @@
 #include "platform/frontends/piece/shown_piece.h"
 
+#include <algorithm>
+
 #include "platform/frontends/terminal/screen_writer.h"
 #include "platform/machine/cp437.h"
 
@@ -18,6 +20,28 @@ bool BlankRow(const TextLook& look, const uint8_t* cells) {
 }
 
 }  // namespace
+
+int PixelWidth(const ShownPiece& piece) { return piece.text ? kPieceTextWidth : piece.picture.width; }
+
+int PixelHeight(const ShownPiece& piece) {
+    return piece.text ? static_cast<int>(std::max<size_t>(piece.RowCount(), 1)) * kPieceCellHeight
+                      : piece.picture.height;
+}
+
+PixelLines::PixelLines(const ShownPiece& piece) : piece_(piece) {
+    if (piece.text) band_.resize(static_cast<size_t>(kPieceTextWidth) * kPieceCellHeight);
+}
+
+const uint32_t* PixelLines::Line(int y) {
+    if (!piece_.text) return &piece_.picture.pixels[static_cast<size_t>(y) * piece_.picture.width];
+    size_t row = static_cast<size_t>(y / kPieceCellHeight);
+    if (row != bandRow_) {
+        if (row < piece_.RowCount()) DrawTextRow(piece_.look, piece_.Row(row), band_.data(), kPieceTextWidth);
+        else std::fill(band_.begin(), band_.end(), piece_.look.colours[0]);  // blank on black
+        bandRow_ = row;
+    }
+    return &band_[static_cast<size_t>(y % kPieceCellHeight) * kPieceTextWidth];
+}
 
 bool BlankOnBlack(const TextLook& look, uint8_t ch, uint8_t attr) {
     return BlankGlyph(ch) && look.colours[static_cast<size_t>(LookOf(attr, look.blinkEnabled).background)] == 0;

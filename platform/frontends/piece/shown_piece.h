@@ -3,6 +3,7 @@
 // drawn in, or the picture of a graphics mode.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,27 @@ struct ShownPiece {
     machine::Picture picture;  // graphics
     size_t RowCount() const { return rows.size() / kPieceRowBytes; }
     const uint8_t* Row(size_t i) const { return rows.data() + i * kPieceRowBytes; }
+};
+
+// The size of the piece's pixels, as its PNG shows them: text cells are 9x16 pixels, and an
+// empty text piece is one blank row, since a picture has at least one line.
+constexpr int kPieceTextWidth = 720, kPieceCellHeight = 16;
+int PixelWidth(const ShownPiece& piece);
+int PixelHeight(const ShownPiece& piece);
+
+// The piece's lines of pixels, 0xRRGGBB, top to bottom; a text row is drawn when a line of it
+// is first asked for, and the line stays valid until a line of another row is asked for.
+class PixelLines {
+public:
+    explicit PixelLines(const ShownPiece& piece);
+    int Width() const { return PixelWidth(piece_); }
+    int Height() const { return PixelHeight(piece_); }
+    const uint32_t* Line(int y);
+
+private:
+    const ShownPiece& piece_;
+    std::vector<uint32_t> band_;
+    size_t bandRow_ = SIZE_MAX;
 };
 
 // Whether a cell shows nothing on black: a blank glyph (0, 32, 255) on a black background.
