@@ -28,8 +28,11 @@ struct ProgramAbout {
     // Shows the one piece the front end names (pc::PieceName) for "--png" and "--print", which
     // hand it out instead of showing it; none: the program has no such modes.
     ProgramMain pieceMain = nullptr;
-    // The extensions of the files "--gallery" shows with pieceMain, in the order its tiles take.
+    // The extensions of the files "--gallery" shows with pieceMain, in the order its tiles take;
+    // the pack's tunes it plays into its music; the file whose picture heads its index.
     std::span<const char* const> pieceKinds{};
+    std::span<const char* const> pieceTunes{};
+    const char* pieceDescription = "";
 };
 
 // The lines after the version in every program's --version.

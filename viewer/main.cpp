@@ -23,5 +23,5 @@ const char kHelp[] =
 int main(int argc, char** argv) {
     return pc::RunWithFrontEnd(argc, argv, viewer::MorvantiMain,
                                {RELEASE_VERSION, kHelp, viewer::kTitle, pc::kPackArgument, viewer::RenderPieceMain,
-                                viewer::kPieceKinds});
+                                viewer::kPieceKinds, viewer::kPackTunes, viewer::kPackDescription});
 }

@@ -11,5 +11,8 @@ void RenderPieceMain();
 // The extensions of the files a piece can come from, in the order the list would show them
 // if it listed every kind at once: the text kinds, then the pictures, then the RIP files.
 inline constexpr const char* kPieceKinds[] = {"ZEN", "ANS", "ICE", "ASC", "NFO", "DIZ", "TXT", "GIF", "RIP"};
+// The pack's two tunes and its description, for the gallery.
+inline constexpr const char* kPackTunes[] = {"ZENTO1.MOD", "ZENTO2.MOD"};
+inline constexpr const char* kPackDescription = "FILE_ID.DIZ";
 
 }  // namespace viewer

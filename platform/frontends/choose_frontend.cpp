@@ -202,7 +202,7 @@ int RunWithFrontEnd(int argc, char** argv, ProgramMain main, const ProgramAbout&
     if (int status = ReadOptions(argc, argv, name, about, choice); status >= 0) return status;
     if (choice.gallery) {
         frontends::GalleryRequest request{choice.place[0], choice.place[1], choice.jobs.value_or(0)};
-        return frontends::RunGallery(name, about.pieceMain, about.pieceKinds, request);
+        return frontends::RunGallery(name, about, request);
     }
     if (choice.piece) {
         frontends::PieceRequest request;

@@ -40,8 +40,6 @@ using namespace pc::machine;
 namespace {
 
 constexpr int kFailed = 1;
-constexpr const char* kTuneNames[] = {"ZENTO1.MOD", "ZENTO2.MOD"};
-constexpr const char* kDescriptionName = "FILE_ID.DIZ";
 constexpr const char* kSiteFolders[] = {"pictures", "thumbs", "files", "music"};
 
 // OUTDIR from the root, its trailing slashes left out: the site takes its place by a rename.
@@ -86,6 +84,7 @@ struct Plan {
     std::string site;       // the directory the site is built in
     std::string packName;   // as text
     std::vector<PackFile> pieces, tunes;
+    std::string descriptionName;  // the DOS name of the file whose picture heads the index
 };
 
 std::string Stem(size_t piece) {
@@ -102,21 +101,21 @@ std::string OriginalOf(const Plan& plan, size_t piece) {
 }
 std::string TuneStem(const PackFile& tune) { return "music/" + Lower(tune.dosName.substr(0, tune.dosName.find('.'))); }
 
-// The files of the kinds in the view's order, a kind after another; and the tunes.
-void ListPack(std::span<const char* const> kinds, Plan& plan) {
+// The files of the program's kinds in the view's order, a kind after another; and its tunes.
+void ListPack(const ProgramAbout& about, Plan& plan) {
     std::shared_ptr<const DirectoryView> view = CurrentDirectoryView();
     if (!view) return;
     auto isFile = [](const DosName& n) {
         std::optional<DosEntry> entry = Describe(n);
         return entry && !(entry->attributes & pc::attr::kDirectory);
     };
-    for (const char* kind : kinds) {
+    for (const char* kind : about.pieceKinds) {
         const std::string suffix = std::string(".") + kind;
         for (const DosName& n : view->names)
             if (n.dosName.size() > suffix.size() && n.dosName.ends_with(suffix) && isFile(n))
                 plan.pieces.push_back({n.dosName, n.hostName, kind});
     }
-    for (const char* tune : kTuneNames) {
+    for (const char* tune : about.pieceTunes) {
         auto found = view->byDosName.find(tune);
         if (found != view->byDosName.end() && isFile(view->names[found->second]))
             plan.tunes.push_back({tune, view->names[found->second].hostName, "MOD"});
@@ -498,7 +497,7 @@ std::string IndexOf(const Plan& plan, const Results& results, std::vector<std::s
         tile.title = fields.Text();
         tile.author = fields.Text();
         if (thumbWidth > 0) tile.thumb = SiteImage{ThumbOf(i), thumbWidth, thumbHeight};
-        if (!index.description && width > 0 && plan.pieces[i].dosName == kDescriptionName)
+        if (!index.description && width > 0 && plan.pieces[i].dosName == plan.descriptionName)
             index.description = SiteImage{PictureOf(i), width, height};
         index.tiles.push_back(std::move(tile));
     }
@@ -518,8 +517,8 @@ bool MakeSiteFolders(const std::string& site, std::string& error) {
 
 }  // namespace
 
-int RunGallery(const std::string& name, ProgramMain main, std::span<const char* const> kinds,
-               const GalleryRequest& request) {
+int RunGallery(const std::string& name, const ProgramAbout& about, const GalleryRequest& request) {
+    const ProgramMain main = about.pieceMain;
     const std::string out = Absolute(request.outDir);
     if (std::string why = WhyNotAnOutDir(request.outDir, out); !why.empty()) {
         std::cerr << name << ": " << why << "\n";
@@ -553,7 +552,8 @@ int RunGallery(const std::string& name, ProgramMain main, std::span<const char* 
     };
     if (!MakeSiteFolders(plan.site, error)) return fail(error);
     ResetMachine(plan.config);
-    ListPack(kinds, plan);
+    plan.descriptionName = about.pieceDescription;
+    ListPack(about, plan);
     DropMachine();
 
     Results results;

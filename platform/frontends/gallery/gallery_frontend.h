@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/frontend.h"
 #include "platform/program.h"
 
 namespace pc::frontends {
@@ -16,11 +17,9 @@ struct GalleryRequest {
     int jobs = 0;        // worker processes; 0: one for each processor the process may use
 };
 
-// Builds the site of the pack's files of these kinds (their DOS extensions, in the order the
-// tiles take) with `main` showing each piece; gives the exit status (0, or the status with one
-// line on standard error after the program's name). On a terminal, standard error shows one
-// line of progress.
-int RunGallery(const std::string& name, ProgramMain main, std::span<const char* const> kinds,
-               const GalleryRequest& request);
+// Builds the site of the pack's files of the program's piece kinds, with its pieceMain showing
+// each piece, and its tunes; gives the exit status (0, or the status with one line on standard
+// error after the program's name). On a terminal, standard error shows one line of progress.
+int RunGallery(const std::string& name, const ProgramAbout& about, const GalleryRequest& request);
 
 }  // namespace pc::frontends
