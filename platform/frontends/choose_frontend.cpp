@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/frontends/decimal.h"
 #include "platform/frontends/gallery/gallery_frontend.h"
 #include "platform/frontends/message_text.h"
 #include "platform/frontends/piece/piece_frontend.h"
@@ -35,36 +36,36 @@ struct FrontEndChoice {
     std::vector<std::string> place;  // the arguments that are not the front end's
 };
 
-// The modes that hand a piece out, in the usage and on the command line alike.
+// The modes that hand pieces out instead of showing them, in the usage and on the command line
+// alike: a piece as a PNG or as text, and the gallery (no piece output) of the whole pack.
 struct PieceMode {
     const char* option;
-    PieceOutput output;
+    std::optional<PieceOutput> output;
     const char* arguments;
+    size_t paths;  // the arguments that are not options
     const char* help;
 };
 constexpr PieceMode kPieceModes[] = {
-    {"--png", PieceOutput::Png, "PIECE OUT.png",
+    {"--png", PieceOutput::Png, "PIECE OUT.png", 2,
      "writes PIECE (text art or a GIF picture) to OUT.png as the viewer shows it; text art\n"
      "  whole: the rows that scrolled off the top (up to 10000), then the last screen's"},
-    {"--print", PieceOutput::Print, "[--color=auto|always|never] PIECE",
+    {"--print", PieceOutput::Print, "[--color=auto|always|never] PIECE", 1,
      "writes the same rows of text art to standard output as text, coloured for the terminal\n"
      "  (auto: only when standard output is one; always: for TERM; never: plain)"},
+    {"--gallery", std::nullopt, "[--jobs=N] PACK OUTDIR", 2,
+     "writes a web site of the pack into OUTDIR, a new or empty directory: an index with\n"
+     "  FILE_ID.DIZ, the tunes as Ogg Vorbis and a thumbnail of each piece, and a page for each\n"
+     "  piece with its --png picture, its SAUCE record and the file itself; Right, Left and Esc\n"
+     "  go through the pages. The pieces are drawn on N worker processes (all processors)"},
 };
+const PieceMode& kGalleryMode = kPieceModes[2];
 constexpr const char* kColourOption = "--color=";
-constexpr const char* kGalleryOption = "--gallery";
-constexpr const char* kGalleryArguments = "[--jobs=N] PACK OUTDIR";
-constexpr const char* kGalleryHelp =
-    "writes a web site of the pack into OUTDIR, a new or empty directory: an index with\n"
-    "  FILE_ID.DIZ, the tunes as Ogg Vorbis and a thumbnail of each piece, and a page for each\n"
-    "  piece with its --png picture, its SAUCE record and the file itself; Right, Left and Esc\n"
-    "  go through the pages. The pieces are drawn on N worker processes (all processors)";
 constexpr const char* kJobsOption = "--jobs=";
 
 std::string Usage(const std::string& name, const ProgramAbout& about) {
     std::string usage = name + " [--window | --terminal] [" + about.place.name + "]";
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes) usage += " | " + name + " " + mode.option + " " + mode.arguments;
-    if (about.pieceMain) usage += " | " + name + " " + kGalleryOption + " " + kGalleryArguments;
     return usage;
 }
 
@@ -73,12 +74,20 @@ void PrintHelp(const std::string& name, const ProgramAbout& about) {
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes)
             std::cout << "       " << name << " " << mode.option << " " << mode.arguments << "\n";
-    if (about.pieceMain) std::cout << "       " << name << " " << kGalleryOption << " " << kGalleryArguments << "\n";
     std::cout << "Runs in a window when a display is there, else in the terminal.\n";
     if (about.pieceMain)
         for (const PieceMode& mode : kPieceModes) std::cout << mode.option << " " << mode.help << ".\n";
-    if (about.pieceMain) std::cout << kGalleryOption << " " << kGalleryHelp << ".\n";
     if (about.help) std::cout << about.help;
+}
+
+// The mode's paths are what is left after the options ("--" ends them); false with its usage
+// line when there are not as many as it takes.
+bool TakesItsPaths(const std::string& name, const PieceMode& mode, std::vector<std::string>& place) {
+    auto optionsEnd = std::find(place.begin(), place.end(), "--");
+    if (optionsEnd != place.end()) place.erase(optionsEnd);
+    if (place.size() == mode.paths) return true;
+    std::cerr << name << ": usage: " << name << " " << mode.option << " " << mode.arguments << "\n";
+    return false;
 }
 
 std::optional<PieceColours> ColoursNamed(const std::string& word) {
@@ -114,26 +123,23 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
             if (about.screenTitle) std::cout << " (its screens say " << about.screenTitle << ")";
             std::cout << "\n" << kCopyrightNotice;
             return 0;
-        } else if (const PieceMode* mode = PieceModeNamed(arg, about)) {
-            if (choice.piece && *choice.piece != mode->output) {
+        } else if (const PieceMode* mode = PieceModeNamed(arg, about); mode && !mode->output) {
+            choice.gallery = true;
+        } else if (mode) {
+            if (choice.piece && *choice.piece != *mode->output) {
                 std::cerr << name << ": --png and --print exclude each other\n";
                 return 2;
             }
             choice.piece = mode->output;
-        } else if (about.pieceMain && arg == kGalleryOption) {
-            choice.gallery = true;
         } else if (about.pieceMain && arg.rfind(kJobsOption, 0) == 0) {
             std::string count = arg.substr(std::strlen(kJobsOption));
-            int jobs = 0;
-            bool number = !count.empty() && count.size() <= 4 &&
-                          std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (number) jobs = std::stoi(count);
-            if (!number || jobs < 1) {
+            uint64_t jobs = 0;
+            if (!frontends::ParseDecimal(count, 1, 9999, jobs)) {
                 std::cerr << name << ": " << kJobsOption << " takes a number of worker processes from 1 to 9999, not "
                           << frontends::QuotedName(count) << "\n";
                 return 2;
             }
-            choice.jobs = jobs;
+            choice.jobs = static_cast<int>(jobs);
         } else if (about.pieceMain && arg.rfind(kColourOption, 0) == 0) {
             choice.colours = ColoursNamed(arg.substr(std::strlen(kColourOption)));
             if (!choice.colours) {
@@ -154,19 +160,13 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
     }
     if (choice.gallery) {
         if (choice.piece || choice.window || choice.terminal || choice.colours) {
-            std::cerr << name << ": " << kGalleryOption << " goes alone: it excludes --png, --print, --color, --window and --terminal\n";
+            std::cerr << name << ": " << kGalleryMode.option << " goes alone: it excludes --png, --print, --color, --window and --terminal\n";
             return 2;
         }
-        auto optionsEnd = std::find(choice.place.begin(), choice.place.end(), "--");
-        if (optionsEnd != choice.place.end()) choice.place.erase(optionsEnd);
-        if (choice.place.size() != 2) {
-            std::cerr << name << ": usage: " << name << " " << kGalleryOption << " " << kGalleryArguments << "\n";
-            return 2;
-        }
-        return -1;
+        return TakesItsPaths(name, kGalleryMode, choice.place) ? -1 : 2;
     }
     if (choice.jobs) {
-        std::cerr << name << ": " << kJobsOption << "N goes with " << kGalleryOption << "\n";
+        std::cerr << name << ": " << kJobsOption << "N goes with " << kGalleryMode.option << "\n";
         return 2;
     }
     if (choice.piece && (choice.window || choice.terminal)) {
@@ -178,18 +178,9 @@ int ReadOptions(int argc, char** argv, const std::string& name, const ProgramAbo
         std::cerr << name << ": " << kColourOption << " goes with --print\n";
         return 2;
     }
-    if (choice.piece) {
-        size_t wanted = choice.piece == PieceOutput::Png ? 2 : 1;
-        // "--" ends the options; what follows it are the piece's paths.
-        auto optionsEnd = std::find(choice.place.begin(), choice.place.end(), "--");
-        if (optionsEnd != choice.place.end()) choice.place.erase(optionsEnd);
-        if (choice.place.size() != wanted) {
-            for (const PieceMode& mode : kPieceModes)
-                if (mode.output == *choice.piece)
-                    std::cerr << name << ": usage: " << name << " " << mode.option << " " << mode.arguments << "\n";
-            return 2;
-        }
-    }
+    if (choice.piece)
+        for (const PieceMode& mode : kPieceModes)
+            if (mode.output == choice.piece && !TakesItsPaths(name, mode, choice.place)) return 2;
     return -1;
 }
 

@@ -62,15 +62,6 @@ char32_t NextChar(std::string_view text, size_t& i) {
 
 }  // namespace
 
-bool ParseDecimal(std::string_view text, uint64_t least, uint64_t most, uint64_t& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    uint64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < least || v > most) return false;
-    value = v;
-    return true;
-}
-
 uint8_t ScanCodeOf(uint8_t c) {
     if (std::isalpha(c)) return LetterScan(static_cast<char>(c));
     static const char* kDigits = "1234567890";

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/frontends/decimal.h"
+
 namespace pc::headless {
 
 struct ScriptToken {
@@ -17,8 +19,7 @@ struct ScriptToken {
 // Parses a script; on a bad token gives false and a message naming it.
 bool ParseScript(std::string_view script, std::vector<ScriptToken>& out, std::string& error);
 
-// A number of decimal digits only (no sign, no blank) from least to most.
-bool ParseDecimal(std::string_view text, uint64_t least, uint64_t most, uint64_t& value);
+using frontends::ParseDecimal;
 
 // The (character, scan code) pair a US keyboard gives for an ASCII character.
 uint8_t ScanCodeOf(uint8_t character);
