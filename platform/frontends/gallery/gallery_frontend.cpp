@@ -215,6 +215,7 @@ public:
         return field;
     }
     int64_t Number() { return std::atoll(Text().c_str()); }
+    std::string_view Rest() const { return bytes_; }  // the fields not read yet
     static size_t LengthAt(std::string_view bytes) {
         size_t length = 0;
         for (int i = 0; i < 4; ++i) length |= static_cast<size_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(i)])) << (8 * i);
@@ -339,10 +340,8 @@ struct Worker {
     _exit(0);
 }
 
-// What the workers told, by task; false with the line when the site cannot be had.
-struct Results {
-    std::vector<std::optional<std::string>> records;  // the record's fields after the task
-};
+// What the workers told, by task: each record's fields after the task, none while untold.
+using Results = std::vector<std::optional<std::string>>;
 
 class Progress {
 public:
@@ -364,7 +363,7 @@ private:
 // the signal in `ended` when an end signal came.
 bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, std::string& error, int& ended) {
     const size_t tunes = plan.tunes.size(), tasks = tunes + plan.pieces.size();
-    results.records.assign(tasks, std::nullopt);
+    results.assign(tasks, std::nullopt);
     if (tasks == 0) return true;
     void* shared = mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
@@ -436,11 +435,9 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
                 w.buffer.erase(0, 4 + length);
                 RecordReader reader(body);
                 size_t task = static_cast<size_t>(reader.Number());
-                std::string rest = body.substr(std::min(body.size(), 4 + RecordReader::LengthAt(body)));
-                RecordReader fields(rest);
-                std::string failure = fields.Text();
+                if (task < tasks) results[task] = std::string(reader.Rest());
+                std::string failure = reader.Text();
                 if (!failure.empty() && error.empty()) error = failure;
-                if (task < tasks) results.records[task] = rest;
                 if (task >= tunes) progress.Done();
             }
         }
@@ -466,7 +463,7 @@ bool RunWorkers(const Plan& plan, ProgramMain main, int jobs, Results& results, 
         return false;
     }
     if (error.empty())
-        for (const auto& record : results.records)
+        for (const auto& record : results)
             if (!record) error = "a worker ended before its pieces were done";
     return error.empty();
 }
@@ -476,7 +473,7 @@ std::string IndexOf(const Plan& plan, const Results& results, std::vector<std::s
     SiteIndex index;
     index.packName = plan.packName;
     for (size_t t = 0; t < plan.tunes.size(); ++t) {
-        RecordReader fields(*results.records[t]);
+        RecordReader fields(*results[t]);
         fields.Text();
         std::string why = fields.Text();
         if (!why.empty()) {
@@ -486,7 +483,7 @@ std::string IndexOf(const Plan& plan, const Results& results, std::vector<std::s
         index.tunes.push_back({TuneStem(plan.tunes[t]) + ".ogg", TuneStem(plan.tunes[t]) + ".mod", plan.tunes[t].dosName});
     }
     for (size_t i = 0; i < plan.pieces.size(); ++i) {
-        RecordReader fields(*results.records[plan.tunes.size() + i]);
+        RecordReader fields(*results[plan.tunes.size() + i]);
         fields.Text();
         SiteTile tile;
         tile.page = PageOf(i);
