@@ -234,14 +234,15 @@ std::string DoPiece(const Plan& plan, ProgramMain main, size_t task, size_t i) {
     record.Put(static_cast<int64_t>(task));
     auto failed = [&](const std::string& error) { return record.Put(error).Framed(); };
 
-    MachineConfig config = plan.config;
+    MachineConfig config = HeadlessPieceConfig(plan.config);
     config.pieceName = file.dosName;
+    Machine& m = ResetMachine(config);
+    PieceOutcome outcome = ShowPieceHeadless(main, m);
+    // The original is copied while the DOS file services still show the pack.
     uint64_t bytes = 0;
     std::string error;
-    bool copied = false;
-    PieceOutcome outcome = ShowPieceHeadless(main, config, [&] {
-        copied = CopyPackFile(file.dosName, plan.site + "/" + OriginalOf(plan, i), bytes, error);
-    });
+    bool copied = CopyPackFile(file.dosName, plan.site + "/" + OriginalOf(plan, i), bytes, error);
+    DropMachine();
     if (!copied) return failed(error);
 
     SitePiece page;

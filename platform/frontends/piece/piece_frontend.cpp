@@ -114,11 +114,14 @@ int Print(const std::string& name, const ShownPiece& piece, PieceColours colours
 
 }  // namespace
 
-PieceOutcome ShowPieceHeadless(ProgramMain main, MachineConfig config, const std::function<void()>& afterRun) {
+MachineConfig HeadlessPieceConfig(MachineConfig config) {
     config.clock = ClockKind::Virtual;
     config.hasAudio = false;
     config.mixAudio = false;
-    Machine& m = ResetMachine(config);
+    return config;
+}
+
+PieceOutcome ShowPieceHeadless(ProgramMain main, Machine& m) {
     PieceOutcome outcome;
     m.hooks.keyboardEmpty = [&m] { RequestEnd(m, kWaitedForKey); };
     m.hooks.pieceShown = [&](std::span<const uint8_t> rowsAbove) { outcome.shown = CapturePiece(m, rowsAbove); };
@@ -126,8 +129,6 @@ PieceOutcome ShowPieceHeadless(ProgramMain main, MachineConfig config, const std
     m.hooks.pieceDescribed = [&](const PieceFacts& facts) { outcome.facts = facts; };
     outcome.status = RunProgram(main);
     m.hooks = Hooks{};
-    if (afterRun) afterRun();
-    DropMachine();
     return outcome;
 }
 
@@ -149,19 +150,16 @@ int RunPiece(const std::string& name, ProgramMain main, const PieceRequest& requ
         return kFailed;
     }
 
-    MachineConfig config;
-    config.hasAudio = false;
-    {
-        ResetMachine(config);
-        std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
+    Machine& m = ResetMachine(HeadlessPieceConfig(MachineConfig{}));
+    std::optional<std::string> dosName = DosNameOf(BaseOf(request.piece));
+    if (!dosName) {
         DropMachine();
-        if (!dosName) {
-            std::cerr << name << ": " << QuotedName(request.piece) << " cannot be seen in its directory\n";
-            return kFailed;
-        }
-        config.pieceName = *dosName;
+        std::cerr << name << ": " << QuotedName(request.piece) << " cannot be seen in its directory\n";
+        return kFailed;
     }
-    PieceOutcome outcome = ShowPieceHeadless(main, config);
+    m.config.pieceName = *dosName;
+    PieceOutcome outcome = ShowPieceHeadless(main, m);
+    DropMachine();
     const std::optional<std::string>& refused = outcome.refused;
     const std::optional<ShownPiece>& shown = outcome.shown;
     const int status = outcome.status;

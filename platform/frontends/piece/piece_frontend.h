@@ -2,7 +2,6 @@
 // handed out instead of shown: as a PNG file, or as text with SGR colours on standard output.
 // It opens no window and no sound device and needs neither a display nor a terminal.
 #pragma once
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,12 +35,14 @@ struct PieceOutcome {
     int status = 0;
 };
 
-// Runs `main` on a fresh headless machine of `config` on the virtual clock, without sound,
-// asked for the piece of DOS name config.pieceName of its current directory or pack, and
-// drops the machine after it. `afterRun`, when given, is called once the program has ended and
-// before the machine goes, while the DOS file services still show its pack.
-PieceOutcome ShowPieceHeadless(ProgramMain main, machine::MachineConfig config,
-                               const std::function<void()>& afterRun = {});
+// The config of a machine that shows one piece headless: config on the virtual clock, without
+// sound.
+machine::MachineConfig HeadlessPieceConfig(machine::MachineConfig config);
+
+// Runs `main` on the machine the caller reset with a HeadlessPieceConfig, asked for the piece
+// of DOS name m.config.pieceName of its current directory or pack. The caller drops the
+// machine; until then the DOS file services still show its pack.
+PieceOutcome ShowPieceHeadless(ProgramMain main, machine::Machine& m);
 
 // Shows the piece with `main` and writes it out; gives the exit status (0, or 1 with one line
 // on standard error after the program's name).
