@@ -103,11 +103,24 @@ void Put16(std::string& b, size_t at, uint16_t v) {
     b.at(at + 1) = static_cast<char>(v >> 8);
 }
 
+// A ZIP as the writer makes it: a plain end record of 22 bytes at its end, central directory
+// headers of 46 bytes with their name, extra field and comment, local headers of 30 bytes.
+constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46, kLocalHeaderBytes = 30;
+
+// Calls each(at) for every central directory header of zip from at on, while a whole header
+// fits before end.
+template <typename Each>
+void EachCentralHeader(std::string& zip, size_t at, size_t end, Each each) {
+    while (at + kCentralHeaderBytes <= end) {
+        each(at);
+        at += kCentralHeaderBytes + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
+    }
+}
+
 // One ZIP of the entries of several: their local parts one after the other, then their central
 // directories with the offsets moved, then one end record. Each part ends in a plain end
 // record of 22 bytes, as the writer makes them.
 bool JoinZips(const std::vector<std::string>& parts, std::string& out, std::string& error) {
-    constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46;
     std::string locals, central;
     uint32_t count = 0;
     for (const std::string& part : parts) {
@@ -118,11 +131,10 @@ bool JoinZips(const std::vector<std::string>& parts, std::string& out, std::stri
         size_t end = part.size() - kEndRecordBytes;
         uint32_t size = Get32(part, end + 12), offset = Get32(part, end + 16);
         std::string directory = part.substr(offset, size);
-        for (size_t at = 0; at + kCentralHeaderBytes <= directory.size();) {
+        EachCentralHeader(directory, 0, directory.size(), [&](size_t at) {
             Put32(directory, at + 42, Get32(directory, at + 42) + static_cast<uint32_t>(locals.size()));
-            at += kCentralHeaderBytes + Get16(directory, at + 28) + Get16(directory, at + 30) + Get16(directory, at + 32);
             ++count;
-        }
+        });
         locals += part.substr(0, offset);
         central += directory;
     }
@@ -139,16 +151,16 @@ bool JoinZips(const std::vector<std::string>& parts, std::string& out, std::stri
 // Gives the ZIP entries that claim less than they hold that size in all three places a ZIP
 // tells it: the local header, the data descriptor after the data, the central directory.
 bool ClaimZipSizes(const std::vector<Entry>& entries, std::string& zip, std::string& error) {
-    constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46, kLocalHeaderBytes = 30;
     constexpr uint16_t kDescriptorFollows = 0x0008;
     size_t end = zip.size() - kEndRecordBytes;
-    for (size_t at = Get32(zip, end + 16); at + kCentralHeaderBytes <= end;) {
+    bool claimed64 = false;
+    EachCentralHeader(zip, Get32(zip, end + 16), end, [&](size_t at) {
         std::string name = zip.substr(at + kCentralHeaderBytes, Get16(zip, at + 28));
         for (const Entry& e : entries) {
             if (e.name != name || e.claimedSize == 0 || e.claimedSize >= e.bytes.size()) continue;
             if (Get32(zip, at + 24) == 0xFFFFFFFF) {
-                error = "a ZIP64 entry cannot claim a smaller size here";
-                return false;
+                claimed64 = true;
+                continue;
             }
             auto claimed = static_cast<uint32_t>(e.claimedSize);
             size_t local = Get32(zip, at + 42);
@@ -161,23 +173,21 @@ bool ClaimZipSizes(const std::vector<Entry>& entries, std::string& zip, std::str
                 Put32(zip, descriptor + 8, claimed);
             }
         }
-        at += kCentralHeaderBytes + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
-    }
-    return true;
+    });
+    if (claimed64) error = "a ZIP64 entry cannot claim a smaller size here";
+    return !claimed64;
 }
 
 // Takes the UTF-8 flag (bit 11 of the flags) off every entry, in its local header and in the
 // central directory: the names stay the bytes they were.
 void ClearUtf8Flags(std::string& zip) {
-    constexpr size_t kEndRecordBytes = 22, kCentralHeaderBytes = 46;
     constexpr uint16_t kUtf8Name = 0x0800;
     size_t end = zip.size() - kEndRecordBytes;
-    for (size_t at = Get32(zip, end + 16); at + kCentralHeaderBytes <= end;) {
+    EachCentralHeader(zip, Get32(zip, end + 16), end, [&](size_t at) {
         size_t local = Get32(zip, at + 42);
         Put16(zip, at + 8, static_cast<uint16_t>(Get16(zip, at + 8) & ~kUtf8Name));
         Put16(zip, local + 6, static_cast<uint16_t>(Get16(zip, local + 6) & ~kUtf8Name));
-        at += kCentralHeaderBytes + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
-    }
+    });
 }
 
 // A level-0 LHA member, stored: its header's byte sum and the data's CRC-16 as the format
