@@ -14,7 +14,7 @@ namespace {
 bool BlankGlyph(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
 
 bool BlankRow(const TextLook& look, const uint8_t* cells) {
-    for (int column = 0; column < 80; ++column)
+    for (int column = 0; column < kScreenColumns; ++column)
         if (!BlankOnBlack(look, cells[column * 2], cells[column * 2 + 1])) return false;
     return true;
 }
@@ -65,7 +65,7 @@ ShownPiece CapturePiece(const Machine& m, std::span<const uint8_t> rowsAbove) {
 
 void AppendPrintedRow(const ShownPiece& piece, size_t row, const TerminalCaps* caps, std::string& out) {
     const uint8_t* cells = piece.Row(row);
-    int end = 80;
+    int end = kScreenColumns;
     // Without colours a blank shows the same on any background.
     while (end > 0 && (caps ? BlankOnBlack(piece.look, cells[end * 2 - 2], cells[end * 2 - 1])
                             : BlankGlyph(cells[end * 2 - 2])))

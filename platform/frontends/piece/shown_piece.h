@@ -14,7 +14,7 @@
 
 namespace pc::frontends {
 
-constexpr size_t kPieceRowBytes = 160;  // 80 cells of character and attribute
+constexpr size_t kPieceRowBytes = kScreenColumns * 2;  // a row of cells: character, attribute
 constexpr int kPieceScreenRows = 24;    // row 25 is the key prompt's
 
 struct ShownPiece {
