@@ -181,6 +181,26 @@ TEST_F(GalleryRun, AHangupItWasStartedToIgnoreReachesNoWorker) {
     EXPECT_TRUE(fs::exists(At("site/piece-0400.html")));
 }
 
+TEST_F(GalleryRun, ALinkInThePackIsLeftOutWithALineAndItsTargetIsNotPublished) {
+    const std::string pack = At("pack");
+    fs::create_directory(pack);
+    WriteFile(pack + "/REAL.ZEN", Art(3));
+    WriteFile(At("secret.txt"), "the user's own secret\r\n");
+    fs::create_symlink(At("secret.txt"), pack + "/SECRET.ZEN");
+    fs::create_symlink(pack + "/REAL.ZEN", pack + "/TWIN.ZEN");  // a link within the pack too
+    Outcome run = Gallery("--gallery pack site", Err(), scratch.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "morvanti: SECRET.ZEN is left out of the gallery: it is a link, whose target may lie outside the pack\n"
+              "morvanti: TWIN.ZEN is left out of the gallery: it is a link, whose target may lie outside the pack\n");
+    EXPECT_TRUE(fs::exists(At("site/piece-0001.html")));
+    EXPECT_FALSE(fs::exists(At("site/piece-0002.html")));
+    for (const auto& e : fs::recursive_directory_iterator(At("site"))) {
+        if (!e.is_regular_file()) continue;
+        EXPECT_EQ(Slurp(e.path()).find("secret"), std::string::npos) << e.path();
+    }
+}
+
 TEST_F(GalleryRun, ATuneThatCannotBePlayedIsLeftOutWithALine) {
     const std::string pack = At("pack");
     fs::create_directory(pack);

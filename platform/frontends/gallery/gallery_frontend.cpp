@@ -85,6 +85,7 @@ struct Plan {
     std::string packName;   // as text
     std::vector<PackFile> pieces, tunes;
     std::string descriptionName;  // the DOS name of the file whose picture heads the index
+    std::vector<std::string> links;  // the DOS names of the links left out
 };
 
 std::string Stem(size_t piece) {
@@ -102,12 +103,17 @@ std::string OriginalOf(const Plan& plan, size_t piece) {
 std::string TuneStem(const PackFile& tune) { return "music/" + Lower(tune.dosName.substr(0, tune.dosName.find('.'))); }
 
 // The files of the program's kinds in the view's order, a kind after another; and its tunes.
+// A link is left out: the site is published, and the link's target may be any file of the
+// user's (the viewer itself shows what a link names, as DOS sees its target).
 void ListPack(const ProgramAbout& about, Plan& plan) {
     std::shared_ptr<const DirectoryView> view = CurrentDirectoryView();
     if (!view) return;
-    auto isFile = [](const DosName& n) {
+    auto isFile = [&plan](const DosName& n) {
         std::optional<DosEntry> entry = Describe(n);
-        return entry && !(entry->attributes & pc::attr::kDirectory);
+        if (!entry || (entry->attributes & pc::attr::kDirectory)) return false;
+        if (!TheDisk().IsLink(n.hostName)) return true;
+        plan.links.push_back(n.dosName);
+        return false;
     };
     for (const char* kind : about.pieceKinds) {
         const std::string suffix = std::string(".") + kind;
@@ -588,6 +594,9 @@ int RunGallery(const std::string& name, const ProgramAbout& about, const Gallery
             return fail(QuotedName(request.outDir) + " is not empty: the gallery goes into a new or empty directory");
         return fail("cannot make the gallery in " + QuotedName(request.outDir) + ": " + std::strerror(e));
     }
+    for (const std::string& link : plan.links)
+        std::cerr << name << ": " << link
+                  << " is left out of the gallery: it is a link, whose target may lie outside the pack\n";
     for (const std::string& line : leftOutTunes) std::cerr << name << ": " << line << "\n";
     if (!place.leftOut.empty()) std::cerr << name << ": " << place.leftOut << "\n";
     return 0;
